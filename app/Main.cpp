@@ -2,6 +2,7 @@
 
 #include "About.h"
 #include "ButtonImages.h"
+#include "DestroyedWindowWatch.h"
 #include "GlyphButton.h"
 #include "IntervalTimer.h"
 #include "ScriptModel.h"
@@ -38,6 +39,10 @@ const QSize kInnerSize(387, 437);
 const QSize kDesignFrame(8, 27);
 const QSize kMinimumOuterSize(403, 200);
 constexpr int kLineHeight = 13;
+// The containers that phones, cameras, recorders and downloads give; the player plays them all.
+constexpr const char* kVideoFilter =
+    "Video files (*.avi, *.mpg, *.mpeg, *.mp4, *.m4v, *.mkv, *.webm, *.mov, *.ts, *.m2ts, *.wmv, *.flv, "
+    "*.ogv)|*.AVI;*.MPG;*.MPEG;*.MP4;*.M4V;*.MKV;*.WEBM;*.MOV;*.TS;*.M2TS;*.WMV;*.FLV;*.OGV;";
 
 class FixedHeightDelegate : public QStyledItemDelegate {
 public:
@@ -157,6 +162,8 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
     resize(client);
     setMinimumSize(client.width(), kMinimumOuterSize.height() - kDesignFrame.height());
     edTxtFile->setFocus();
+    // Another client may destroy the window without a close; the program ends all the same.
+    destroyedWatch_ = std::make_unique<DestroyedWindowWatch>(*this, [] { QCoreApplication::exit(0); });
 }
 
 TMainForm::~TMainForm() = default;
@@ -236,7 +243,9 @@ void TMainForm::FormActivate() {
     FormAbout->ShowModal();
     FirstActivation = false;
     FormVideo->show();
-    FormVideo->activateWindow();
+    // The window manager gives a window it maps the keys; they belong here, where Begin, Next and End are.
+    FormVideo->WaitUntilFramed();
+    activateWindow();
 }
 
 void TMainForm::About1Click() {
@@ -301,7 +310,7 @@ void TMainForm::bttMarkNextClick() {
 }
 
 void TMainForm::bttVideoFileClick() {
-    OpenDialog1.Filter = "Video files (*.avi, *.mpg)|*.AVI;*.MPG;";
+    OpenDialog1.Filter = kVideoFilter;
     if (!OpenDialog1.Execute(this, dialogRunner_))
         return;
     // In front, but the keys stay with the main window, where Begin, Next and End are.

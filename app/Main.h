@@ -13,6 +13,7 @@ class QAction;
 
 namespace framequill {
 
+class DestroyedWindowWatch;
 class GlyphButton;
 class IntervalTimer;
 class ScriptModel;
@@ -100,6 +101,7 @@ private:
     // Maximising and restoring move the window before it has its new size; the resize that follows
     // docks the video window again.
     bool dockOnNextResize_ = false;
+    std::unique_ptr<DestroyedWindowWatch> destroyedWatch_;
 };
 
 // The program's windows, each made once at start-up.

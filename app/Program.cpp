@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "About.h"
+#include "KeyMap.h"
 #include "Main.h"
 #include "playback/Videoform.h"
 
@@ -14,6 +15,7 @@ Program::Program() {
     video_ =
         std::make_unique<TFormVideo>([mainForm](const std::string& text) { mainForm->SetFrameText(text); });
     FormVideo = video_.get();
+    ShareMainWindowKeys(*main_, *video_);
     about_ = std::make_unique<TFormAbout>();
     FormAbout = about_.get();
 }

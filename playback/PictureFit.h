@@ -9,9 +9,11 @@ struct PictureSize {
 };
 
 // A picture is never drawn narrower than this when it is scaled down to fit the screen (nor wider than
-// its own width), even if its window then reaches past a very small screen: below it the picture is too
-// small to time against.
-constexpr int kNarrowestScaledPicture = 320;
+// its own width), even if its window then reaches past the screen's edge: a window this wide still shows
+// the player's whole button bar (8 pixels in, 197 wide, inside a one-pixel bevel), and a narrower one would
+// cut the buttons off. Where the screen leaves less, the window is docked all the same and reaches past
+// the edge.
+constexpr int kNarrowestScaledPicture = 208;
 
 // The largest size of the picture's shape inside the box, each side rounded to the nearest pixel. Fitting
 // a picture into a size this gave gives that size again, so a window sized to the picture keeps it.

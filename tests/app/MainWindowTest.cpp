@@ -129,6 +129,21 @@ private slots:
         QVERIFY(!FormAbout->isVisible());
     }
 
+    // Once the splash has gone and the video window is up beside it, the keys belong to the main window:
+    // the user's first Alt+T opens the text file dialog.
+    void afterTheSplashTheMainWindowHasTheKeys() {
+        program_ = std::make_unique<Program>();
+        MainForm->SetDialogRunner(dialogs_.Runner());
+        program_->Show();
+        QTRY_VERIFY_WITH_TIMEOUT(FormVideo->isVisible() && !FormAbout->isVisible(), 30000);
+        // However late the window manager's answers to the showing come.
+        QTest::qWait(1000);
+        QVERIFY(MainForm->isActiveWindow());
+        Xdotool({"key", "alt+t"});
+        QTRY_COMPARE(dialogs_.requests.size(), std::size_t(1));
+        QVERIFY(dialogs_.requests.front().filter.starts_with("Text files"));
+    }
+
     void clickingTheSplashPictureEndsItAtOnce() {
         program_ = std::make_unique<Program>();
         StartWatch watch;
@@ -210,7 +225,7 @@ private slots:
         QCOMPARE(dialogs_.requests.back().filter, std::string("Text files (*.txt, *.sub)|*.TXT;*.SUB;"));
         QTest::keyClick(MainForm, Qt::Key_V, Qt::AltModifier);
         QTRY_COMPARE(dialogs_.requests.size(), std::size_t(2));
-        QCOMPARE(dialogs_.requests.back().filter, std::string("Video files (*.avi, *.mpg)|*.AVI;*.MPG;"));
+        QVERIFY(dialogs_.requests.back().filter.starts_with("Video files (*.avi, *.mpg, "));
         QTest::keyClick(MainForm, Qt::Key_S, Qt::AltModifier);
         QTRY_COMPARE(dialogs_.requests.size(), std::size_t(3));
         QVERIFY(dialogs_.requests.back().save);
@@ -483,6 +498,54 @@ private slots:
         const auto chosen =
             RunQtFileDialog(DialogRequest{false, "Text files (*.txt, *.sub)|*.TXT;*.SUB;", "", nullptr});
         QCOMPARE(chosen, std::optional<std::string>(typed));
+    }
+
+    // The video dialog that the user's Alt+V opens lists the videos that phones, cameras and downloads
+    // give, whatever the case of their names, and nothing else; its one filter names each extension once.
+    void theVideoDialogListsTheCommonVideoFilesInAnyCase() {
+        const QStringList videos = {"a.avi", "b.MPG", "c.mpeg", "d.mp4", "e.M4V", "f.mkv", "g.WebM",
+                                    "h.mov", "i.ts",  "j.m2ts", "k.Wmv", "l.flv", "m.ogv"};
+        const QStringList others = {"n.txt", "o.mp3", "p.mkv.part", "q.sub"};
+        QTemporaryDir videoFolder;
+        for (const QString& name : videos + others)
+            QVERIFY(QFile(videoFolder.filePath(name)).open(QIODevice::WriteOnly));
+        startWithoutSplash();
+        MainForm->SetDialogRunner(RunQtFileDialog);
+
+        QStringList filters, listed;
+        QString shown;
+        QElapsedTimer inFolder;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (!inFolder.isValid()) {
+                dialog->setDirectory(videoFolder.path());
+                inFolder.start();
+                return;
+            }
+            // The folder is read in the background.
+            auto* view = dialog->findChild<QListView*>("listView");
+            const int rows = view->model()->rowCount(view->rootIndex());
+            if (rows < videos.size() && inFolder.elapsed() < 3000)
+                return;
+            for (int row = 0; row < rows; ++row)
+                listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            filters = dialog->nameFilters();
+            shown = dialog->findChild<QComboBox*>("fileTypeCombo")->currentText();
+            dialog->reject();
+        });
+        poll.start();
+        Xdotool({"key", "alt+v"});
+        QTRY_VERIFY_WITH_TIMEOUT(!filters.isEmpty(), 10000);
+        listed.sort();
+        QCOMPARE(listed, videos);
+        QCOMPARE(filters.size(), 1);
+        QCOMPARE(shown,
+                 QString("Video files (*.avi, *.mpg, *.mpeg, *.mp4, *.m4v, *.mkv, *.webm, *.mov, *.ts, "
+                         "*.m2ts, *.wmv, *.flv, *.ogv)"));
     }
 
     void linesShowAsUtf8OrWindows1252() {

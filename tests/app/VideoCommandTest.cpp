@@ -467,6 +467,46 @@ private slots:
         QCOMPARE(line(2), std::string("{}{}three"));
     }
 
+    // A click on the player's bar makes the video window the active one. The main window's keys keep
+    // working there, on the main window's selected line and frame field.
+    void theMainWindowsKeysActInTheVideoWindow() {
+        loadLines("{}{}one\n{}{}two\n{}{}three\n");
+        openVideo("h264_sound.mp4");
+        select(0);
+        auto* bar = player().findChild<ButtonBar*>();
+        ClickAt(bar->mapToGlobal(bar->ButtonRect(MPBtnType::btPlay).center()));
+        QTRY_VERIFY(FormVideo->isActiveWindow());
+        QTRY_COMPARE(player().PlayState(), MPModes::mpPlaying);
+        Xdotool({"key", "alt+b"});
+        QTRY_VERIFY(line(0).starts_with("{") && line(0)[1] != '}');
+        Xdotool({"key", "alt+n"});
+        QTRY_VERIFY(line(1) != "{}{}two");
+        Xdotool({"key", "alt+e"});
+        QTRY_VERIFY(line(1).find("}{}") == std::string::npos);
+        QCOMPARE(line(2), std::string("{}{}three"));
+        const auto frames = [](const std::string& timed) {
+            return std::pair(std::stoi(timed.substr(1)), std::stoi(timed.substr(timed.find("}{") + 2)));
+        };
+        QCOMPARE(frames(line(0)).second, frames(line(1)).first);
+        QVERIFY(frames(line(0)).first <= frames(line(0)).second);
+        QVERIFY(frames(line(1)).first <= frames(line(1)).second);
+
+        // Goto with the frame field's number; the file commands open their dialogs.
+        ClickAt(bar->mapToGlobal(bar->ButtonRect(MPBtnType::btStop).center()));
+        QTRY_VERIFY(player().PlayState() != MPModes::mpPlaying);
+        MainForm->edFrameNumber->setText("30");
+        Xdotool({"key", "alt+g"});
+        QTRY_COMPARE(onScreen(), 30);
+        QVERIFY(FormVideo->isActiveWindow());
+        const std::size_t asked = dialogs_.requests.size();
+        for (const char* key : {"alt+t", "alt+v", "alt+s"})
+            Xdotool({"key", key});
+        QTRY_COMPARE(dialogs_.requests.size(), asked + 3);
+        QVERIFY(dialogs_.requests[asked].filter.starts_with("Text files"));
+        QVERIFY(dialogs_.requests[asked + 1].filter.starts_with("Video files"));
+        QVERIFY(dialogs_.requests[asked + 2].save);
+    }
+
     void gotoWhenNotPlaying() {
         openVideo("h264_2997.mkv");
         trackBar().SetPosition(10);

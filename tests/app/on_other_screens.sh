@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs the given test functions of a window test program on screens of other sizes, each an X server of
-# its own with a window manager: 1366x768 and 1920x1080, and 1366x768 in window pixels with two screen
-# pixels to each (QT_SCALE_FACTOR=2 on a 2732x1536 screen).
+# its own with a window manager: 1024x768, 1366x768 and 1920x1080, and screens with two screen pixels to
+# each window pixel (QT_SCALE_FACTOR=2): 1920x1080 (as small as 960x540 in window pixels), 2560x1600,
+# 2732x1536 and 3840x2160.
 set -uo pipefail
 program=${1:?test program}
 shift
 status=0
-for screen in 1366x768:1 1920x1080:1 2732x1536:2; do
+for screen in 1024x768:1 1366x768:1 1920x1080:1 1920x1080:2 2560x1600:2 2732x1536:2 3840x2160:2; do
     size=${screen%:*}
     scale=${screen#*:}
     display=:$((200 + RANDOM % 300))

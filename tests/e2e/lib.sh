@@ -25,11 +25,9 @@ start_program() {
     sleep 0.5
 }
 
-# Closes the main window the way a user does, through the window manager (Alt+F4 under openbox), and
-# sets exit_status to the program's exit status, or to "running" when it has not ended within five seconds.
-close_main_window() {
-    xdotool windowactivate --sync "$main"
-    xdotool key alt+F4
+# Waits for the program to end and sets exit_status to its exit status, or to "running" when it has not
+# ended within five seconds.
+wait_for_exit() {
     exit_status=running
     for _ in $(seq 50); do
         if ! kill -0 "$program" 2>/dev/null || [ "$(ps -o stat= -p "$program")" = Z ]; then
@@ -40,4 +38,12 @@ close_main_window() {
         fi
         sleep 0.1
     done
+}
+
+# Closes the main window the way a user does, through the window manager (Alt+F4 under openbox), and
+# waits for the program to end.
+close_main_window() {
+    xdotool windowactivate --sync "$main"
+    xdotool key alt+F4
+    wait_for_exit
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The two windows under a real window manager. Closing the main window ends the program with status 0,
 # whatever the video window is doing: nothing open, a video playing, the video window minimised or
-# maximised. Maximising the main window and restoring it brings the video window back beside it; a close
+# maximised; so does another client destroying the main window. Maximising the main window and restoring it brings the video window back beside it; a close
 # through the window manager leaves the video window up.
 set -euo pipefail
 build=${1:?build folder}
@@ -91,27 +91,36 @@ video_window_cannot_be_closed() {
     fi
 }
 
+# Another client destroys the main window, as some task bars and scripts do, with no close asked.
+destroy_main_window() {
+    xdotool windowclose "$main"
+    wait_for_exit
+}
+
 passed=0
 failed=0
+# try ENDING NAME STEPS...: starts the program, takes the steps, ends it by ENDING and checks its status.
 try() {
-    local name=$1
-    shift
+    local ending=$1 name=$2
+    shift 2
     start_program "$build/framequill" "$work/log"
     for step in "$@"; do "$step"; done
-    close_main_window
+    "$ending"
     if [ "$exit_status" = 0 ]; then
         passed=$((passed + 1))
     else
-        echo "$name: closing the main window left the program $exit_status"
+        echo "$name: $ending left the program $exit_status"
         failed=$((failed + 1))
         [ -n "${program:-}" ] && kill -9 "$program" 2>/dev/null
         program=
     fi
 }
-try "nothing open" maximise_and_restore_main_window maximise_and_restore_main_window
-try "a video playing" open_video press_play
-try "the video window closed through the window manager" video_window_cannot_be_closed
-try "the video window minimised" open_video press_play minimise_video_window
-try "the video window maximised" open_video maximise_video_window
+try close_main_window "nothing open" maximise_and_restore_main_window maximise_and_restore_main_window
+try close_main_window "a video playing" open_video press_play
+try close_main_window "the video window closed through the window manager" video_window_cannot_be_closed
+try close_main_window "the video window minimised" open_video press_play minimise_video_window
+try close_main_window "the video window maximised" open_video maximise_video_window
+try destroy_main_window "nothing open"
+try destroy_main_window "a video playing" open_video press_play
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -54,8 +54,11 @@ TEST(PictureFit, OpeningSizeScalesDownOnlyWhatDoesNotFitAndNotBelowTheFloor) {
         {{640, 480}, {465, 505}, {465, 349}},   // 1366x768 beside the main window
         {{1920, 1080}, {742, 900}, {742, 417}}, // 1920x1080 beside the main window
         {{3840, 2160}, {742, 900}, {742, 417}},
-        {{1920, 1080}, {100, 100}, {320, 180}}, // a tiny screen: the floor
-        {{1920, 1080}, {-50, -20}, {320, 180}}, // no room at all
+        {{320, 240}, {306, 600}, {306, 230}},   // 1024x768 beside the main window
+        {{1280, 720}, {274, 394}, {274, 154}},  // 1920x1080 at two screen pixels to a window pixel
+        {{1920, 1080}, {208, 900}, {208, 117}}, // just at the floor
+        {{1920, 1080}, {100, 100}, {208, 117}}, // a tiny screen: the floor
+        {{1920, 1080}, {-50, -20}, {208, 117}}, // no room at all
         {{200, 150}, {100, 100}, {200, 150}},   // narrower than the floor: its own width
     };
     for (const auto& c : cases)
