@@ -2,18 +2,136 @@
 
 #include "GlyphButton.h"
 #include "Main.h"
+#include "ScriptModel.h"
+#include "playback/MediaPlayer.h"
+#include "playback/TrackBar.h"
+#include "playback/Videoform.h"
+#include "script/IntegerConversion.h"
+#include "script/TimingLine.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QShortcut>
 
 namespace framequill {
+namespace {
 
-void ShareMainWindowKeys(TMainForm& main, QWidget& videoWindow) {
-    for (GlyphButton* button : {main.bttTxtFile, main.bttVideoFile, main.bttSave, main.bttGoto,
-                                main.bttMarkBeginning, main.bttMarkNext, main.bttMarkEnd}) {
-        auto* shortcut = new QShortcut(button->shortcut(), &videoWindow);
+// Shift+F5 plays this long before the line.
+constexpr double kLeadIn = 0.5;
+
+} // namespace
+
+KeyMap::KeyMap(TMainForm& main, TFormVideo& video) : QObject(&main), main_(main), video_(video) {
+    ShareMainWindowKeys();
+    AddPlayerKey(QKeySequence(Qt::CTRL | Qt::Key_Space), "Play or pause", &KeyMap::PlayOrPause);
+    AddPlayerKey(QKeySequence(Qt::CTRL | Qt::Key_Left), "One picture back", &KeyMap::StepBack);
+    AddPlayerKey(QKeySequence(Qt::CTRL | Qt::Key_Right), "One picture forward", &KeyMap::StepForward);
+    AddPlayerKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left), "One second back", &KeyMap::SecondBack);
+    AddPlayerKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right), "One second forward",
+                 &KeyMap::SecondForward);
+    AddPlayerKey(QKeySequence(Qt::Key_F5), "Play the line", &KeyMap::PlayLine);
+    AddPlayerKey(QKeySequence(Qt::SHIFT | Qt::Key_F5), "Play before the line", &KeyMap::PlayBeforeLine);
+    connect(video_.MediaPlayer1, &MediaPlayer::PausedAtTheEnd, this, &KeyMap::ShowPosition);
+    qApp->installEventFilter(this);
+}
+
+KeyMap::~KeyMap() {
+    qApp->removeEventFilter(this);
+}
+
+void KeyMap::ShareMainWindowKeys() {
+    for (GlyphButton* button : {main_.bttTxtFile, main_.bttVideoFile, main_.bttSave, main_.bttGoto,
+                                main_.bttMarkBeginning, main_.bttMarkNext, main_.bttMarkEnd}) {
+        auto* shortcut = new QShortcut(button->shortcut(), &video_);
         // At once, as the button's own key does; a greyed button ignores the click.
-        QObject::connect(shortcut, &QShortcut::activated, button, [button] { button->click(); });
+        connect(shortcut, &QShortcut::activated, button, [button] { button->click(); });
+        button->setToolTip(QString(button->text()).remove('&') + " (" +
+                           button->shortcut().toString(QKeySequence::NativeText) + ")");
     }
+}
+
+void KeyMap::AddPlayerKey(const QKeySequence& keys, const char* name, void (KeyMap::*action)()) {
+    playerKeys_ << keys;
+    for (QWidget* window : {static_cast<QWidget*>(&main_), static_cast<QWidget*>(&video_)}) {
+        auto* shortcut = new QShortcut(keys, window);
+        shortcut->setObjectName(name);
+        shortcut->setAutoRepeat(true);
+        connect(shortcut, &QShortcut::activated, this, action);
+    }
+}
+
+bool KeyMap::IsPlayerKey(const QKeyEvent& key) const {
+    const QKeySequence pressed(key.keyCombination());
+    return playerKeys_.contains(pressed);
+}
+
+// A control that wants a key for itself says so when the toolkit asks before looking for shortcuts (the
+// frame field wants Ctrl+Left for a word move); in the program's two windows the player's keys are never
+// given to a control: the question is answered before the control hears it.
+bool KeyMap::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride || !IsPlayerKey(*static_cast<QKeyEvent*>(event)))
+        return false;
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    return widget && (widget->window() == &main_ || widget->window() == &video_);
+}
+
+void KeyMap::PlayOrPause() {
+    MediaPlayer& player = *video_.MediaPlayer1;
+    player.Press(player.PlayState() == MPModes::mpPlaying ? MPBtnType::btPause : MPBtnType::btPlay);
+}
+
+void KeyMap::StepPictures(int pictures) {
+    MediaPlayer& player = *video_.MediaPlayer1;
+    if (player.PlayState() == MPModes::mpNotReady)
+        return;
+    player.Press(MPBtnType::btStop);
+    player.Seek(player.FrameSteppedBy(player.Position(), pictures));
+    ShowPosition();
+}
+
+void KeyMap::ShiftSeconds(double seconds) {
+    MediaPlayer& player = *video_.MediaPlayer1;
+    if (player.PlayState() == MPModes::mpNotReady)
+        return;
+    const bool wasPlaying = player.PlayState() == MPModes::mpPlaying;
+    player.Seek(player.FrameShiftedBy(player.Position(), seconds));
+    if (wasPlaying)
+        player.Play();
+    else
+        ShowPosition();
+}
+
+void KeyMap::PlayLine() {
+    const auto selected = main_.SelectedLine();
+    MediaPlayer& player = *video_.MediaPlayer1;
+    if (!selected || player.PlayState() == MPModes::mpNotReady)
+        return;
+    const std::string& line = main_.Script().Lines()[*selected];
+    const auto start = TryStrToInt(StartFrameText(line));
+    if (!start)
+        return;
+    player.PlayFrom(*start, TryStrToInt(ParseTimingLine(line).End));
+    if (player.PlayState() != MPModes::mpPlaying)
+        ShowPosition();
+}
+
+void KeyMap::PlayBeforeLine() {
+    const auto selected = main_.SelectedLine();
+    MediaPlayer& player = *video_.MediaPlayer1;
+    if (!selected || player.PlayState() == MPModes::mpNotReady)
+        return;
+    const auto start = TryStrToInt(StartFrameText(main_.Script().Lines()[*selected]));
+    if (!start)
+        return;
+    player.PlayFrom(player.FrameShiftedBy(*start, -kLeadIn), *start);
+    if (player.PlayState() != MPModes::mpPlaying)
+        ShowPosition();
+}
+
+void KeyMap::ShowPosition() {
+    const std::int32_t position = video_.MediaPlayer1->Position();
+    video_.TrackBar1->ShowPosition(position);
+    main_.SetFrameText(std::to_string(position));
 }
 
 } // namespace framequill

@@ -1,15 +1,56 @@
 #pragma once
 
-class QWidget;
+#include <QKeySequence>
+#include <QList>
+#include <QObject>
+
+class QKeyEvent;
 
 namespace framequill {
 
 class TMainForm;
+class TFormVideo;
 
-// The keys the user times with, in one place. The main window's Alt keys (Text File, Video File, Save,
-// Goto, Begin, Next, End) act in the video window too, on the main window's selected line and frame field:
-// a click on the player's bar makes the video window the active one, and the stamps that follow must not
-// be lost.
-void ShareMainWindowKeys(TMainForm& main, QWidget& videoWindow);
+// The keys the user times with, in one place.
+// - The main window's Alt keys (Text File, Video File, Save, Goto, Begin, Next, End) act in the video
+//   window too, on the main window's selected line and frame field: a click on the player's bar makes
+//   the video window the active one, and the stamps that follow must not be lost.
+// - The player's keys act on the video wherever the focus is in either window; a control's own meaning
+//   of the same key (word moves in the frame field) gives way:
+//     Ctrl+Space             play / pause, as the bar's Play and Pause
+//     Ctrl+Left, Ctrl+Right  one picture back / forward, paused afterwards
+//     Ctrl+Shift+Left/Right  the picture one second earlier / later; playing goes on playing
+//     F5                     play the selected line and pause on its last picture
+//     Shift+F5               play the half second before the selected line and pause before its start
+//   A move that leaves the video still shows its frame in the frame field and on the track bar.
+class KeyMap : public QObject {
+    Q_OBJECT
+public:
+    KeyMap(TMainForm& main, TFormVideo& video);
+    ~KeyMap() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShareMainWindowKeys();
+    void AddPlayerKey(const QKeySequence& keys, const char* name, void (KeyMap::*action)());
+    void PlayOrPause();
+    void StepBack() { StepPictures(-1); }
+    void StepForward() { StepPictures(1); }
+    void SecondBack() { ShiftSeconds(-1); }
+    void SecondForward() { ShiftSeconds(1); }
+    void PlayLine();
+    void PlayBeforeLine();
+    void StepPictures(int pictures);
+    void ShiftSeconds(double seconds);
+    // Shows where a video that does not play stands, in the frame field and on the track bar.
+    void ShowPosition();
+    bool IsPlayerKey(const QKeyEvent& key) const;
+
+    TMainForm& main_;
+    TFormVideo& video_;
+    QList<QKeySequence> playerKeys_;
+};
 
 } // namespace framequill

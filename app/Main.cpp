@@ -101,9 +101,21 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
     setBackgroundRole(QPalette::Button);
 
     script_ = new ScriptModel(this);
+    // Every change of the lines shows on the video.
+    const auto showLines = [this] {
+        if (FormVideo)
+            FormVideo->MediaPlayer1->ShowLines(script_->Lines());
+    };
+    connect(script_, &QAbstractItemModel::dataChanged, this, showLines);
+    connect(script_, &QAbstractItemModel::modelReset, this, showLines);
     PopupMenu1 = new QMenu(this);
     About1 = PopupMenu1->addAction("About");
     connect(About1, &QAction::triggered, this, [this] { About1Click(); });
+    ShowSubtitles1 = PopupMenu1->addAction("Show Subtitles");
+    ShowSubtitles1->setCheckable(true);
+    ShowSubtitles1->setChecked(true);
+    connect(ShowSubtitles1, &QAction::toggled, this,
+            [](bool shown) { FormVideo->MediaPlayer1->SetLinesShown(shown); });
 
     edTxtFile = MakeEdit(this, "edTxtFile", true);
     lbTxt = new ScriptList(this, PopupMenu1);

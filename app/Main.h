@@ -56,6 +56,8 @@ public:
     GlyphButton* bttMarkBeginning;
     QMenu* PopupMenu1;
     QAction* About1;
+    // Shows and hides the lines drawn over the video, for the rest of the run.
+    QAction* ShowSubtitles1;
 
     void bttTxtFileClick();
     void bttVideoFileClick();
@@ -76,6 +78,7 @@ public:
     ScriptModel& Script() const { return *script_; }
     // Tests answer the file dialogs through this.
     void SetDialogRunner(DialogRunner runner) { dialogRunner_ = std::move(runner); }
+    std::optional<std::size_t> SelectedLine() const;
     // Centres the window on the desktop and shows it.
     void ShowCentred();
     // Writes the frame field; an equal text is left alone, so that the caret and the selection stay.
@@ -91,7 +94,6 @@ protected:
 
 private:
     template <typename Command> void Mark(Command command);
-    std::optional<std::size_t> SelectedLine() const;
     PictureSize LargestPictureBesideThisWindow() const;
     void SelectLine(std::size_t line);
 

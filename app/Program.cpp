@@ -15,7 +15,7 @@ Program::Program() {
     video_ =
         std::make_unique<TFormVideo>([mainForm](const std::string& text) { mainForm->SetFrameText(text); });
     FormVideo = video_.get();
-    ShareMainWindowKeys(*main_, *video_);
+    new KeyMap(*main_, *video_);
     about_ = std::make_unique<TFormAbout>();
     FormAbout = about_.get();
 }

@@ -44,4 +44,32 @@ std::int32_t FrameGrid::NumberOf(std::size_t picture) const {
     return before < after ? first - 1 : first;
 }
 
+std::int32_t FrameGrid::NumberSteppedBy(std::int32_t number, int pictures) const {
+    if (seconds_.empty())
+        return 0;
+    std::size_t picture = PictureOf(number);
+    const int direction = pictures < 0 ? -1 : 1;
+    for (int left = std::abs(pictures); left > 0; --left) {
+        // The next picture in that direction that a number shows; none: stay.
+        std::size_t next = picture;
+        do {
+            if ((direction < 0 && next == 0) || (direction > 0 && next + 1 == seconds_.size())) {
+                next = picture;
+                break;
+            }
+            next = direction < 0 ? next - 1 : next + 1;
+        } while (PictureOf(NumberOf(next)) != next);
+        if (next == picture)
+            break;
+        picture = next;
+    }
+    return NumberOf(picture);
+}
+
+std::int32_t FrameGrid::NumberShiftedBy(std::int32_t number, double seconds) const {
+    if (seconds_.empty())
+        return 0;
+    return NumberOf(LastPictureBy(seconds_[PictureOf(number)] + seconds + kSameMillisecond));
+}
+
 } // namespace framequill

@@ -34,6 +34,14 @@ public:
     std::int32_t NumberOf(std::size_t picture) const;
     // The picture a number shows; numbers from Length() on show the last picture.
     std::size_t PictureOf(std::int32_t number) const;
+    // The number of the picture `pictures` pictures after the one a number shows (before it, when
+    // negative), counting only pictures that a number shows; it stops at the first and the last picture.
+    //   25 fps from 0: 7 and +1 -> 8.   25 fps from 0.4 s: 5 (picture 0) and +1 -> 11 (picture 1).
+    std::int32_t NumberSteppedBy(std::int32_t number, int pictures) const;
+    // The number of the picture on screen `seconds` after the picture a number shows (before it, when
+    // negative); it stops at the first and the last picture.
+    //   25 fps from 0: 30 and +1 s -> 55, 30 and -1 s -> 5, 10 and -1 s -> 0.
+    std::int32_t NumberShiftedBy(std::int32_t number, double seconds) const;
 
 private:
     std::vector<double> seconds_;

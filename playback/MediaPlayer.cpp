@@ -3,11 +3,13 @@
 #include "ButtonBar.h"
 #include "FrameIndex.h"
 #include "MpvSession.h"
+#include "SubtitlePreview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QProgressDialog>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <mpv/client.h>
@@ -32,6 +34,8 @@ constexpr double kShownTolerance = 0.0005;
 constexpr double kHandOnAhead = 0.050;
 // A picture goes on screen as the sound reaches its time; a millisecond's grace covers the drawing.
 constexpr double kSoundToPicture = 0.001;
+// How often a bounded play looks for its last picture: well within a picture's time at any usual rate.
+constexpr int kPlayLimitCheckMs = 4;
 
 // Shows how far the reading of a long file's frames is, and lets the user stop it.
 class IndexingProgress {
@@ -80,7 +84,11 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 } // namespace
 
-MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), bar_(new ButtonBar(this)) {
+MediaPlayer::MediaPlayer(QWidget* parent)
+    : QWidget(parent), bar_(new ButtonBar(this)), preview_(std::make_unique<SubtitlePreview>()),
+      playLimit_(new QTimer(this)) {
+    playLimit_->setInterval(kPlayLimitCheckMs);
+    connect(playLimit_, &QTimer::timeout, this, &MediaPlayer::CheckPlayLimit);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bar_);
@@ -90,6 +98,7 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), bar_(new ButtonBar(
 
 // mpv draws into the surface's window: it has to go first.
 MediaPlayer::~MediaPlayer() {
+    preview_->Detach();
     session_.reset();
 }
 
@@ -213,6 +222,8 @@ void MediaPlayer::Open() {
     clockSeconds_ = -1;
     stepCount_ = Length() / 10;
     PlaceSurface();
+    if (hasPicture_)
+        preview_->Attach(*session_);
     SetButtons({{MPBtnType::btPlay, true},
                 {MPBtnType::btPause, false},
                 {MPBtnType::btStop, false},
@@ -223,6 +234,9 @@ void MediaPlayer::Open() {
 }
 
 void MediaPlayer::Close() {
+    preview_->Detach();
+    playLimit_->stop();
+    lastPictureToPlay_.reset();
     if (open_) {
         open_ = false;
         try {
@@ -258,6 +272,8 @@ void MediaPlayer::Resume() {
 }
 
 void MediaPlayer::Halt(Motion motion) {
+    playLimit_->stop();
+    lastPictureToPlay_.reset();
     session_->SetFlag("pause", true);
     motion_ = motion;
 }
@@ -495,6 +511,72 @@ bool MediaPlayer::WaitFor(int eventId, int timeoutMs, int* endFileError) {
         HandleEvent(event);
     }
     return false;
+}
+
+void MediaPlayer::Press(MPBtnType button) {
+    if (bar_->IsButtonEnabled(button))
+        OnButtonPressed(button, false);
+}
+
+std::int32_t MediaPlayer::FrameSteppedBy(std::int32_t frame, int pictures) const {
+    RequireOpen();
+    return hasPicture_ ? grid_.NumberSteppedBy(frame, pictures) : std::clamp(frame, 0, Length());
+}
+
+std::int32_t MediaPlayer::FrameShiftedBy(std::int32_t frame, double seconds) const {
+    RequireOpen();
+    if (!hasPicture_)
+        return std::clamp(frame + static_cast<std::int32_t>(std::lround(seconds * 1000)), 0, Length());
+    return grid_.NumberShiftedBy(frame, seconds);
+}
+
+void MediaPlayer::PlayFrom(std::int32_t from, std::optional<std::int32_t> until) {
+    Seek(from);
+    std::optional<std::size_t> last;
+    if (until && hasPicture_) {
+        const std::size_t untilPicture = grid_.PictureOf(*until);
+        if (*until >= Length())
+            last = grid_.PictureCount() - 1;
+        else if (untilPicture > 0)
+            last = untilPicture - 1;
+        else
+            return;
+        if (*last <= PictureOnScreen())
+            return;
+    }
+    Resume();
+    ApplyButtonRule(MPBtnType::btPlay);
+    lastPictureToPlay_ = last;
+    if (last)
+        playLimit_->start();
+}
+
+void MediaPlayer::CheckPlayLimit() {
+    DrainEvents();
+    if (!lastPictureToPlay_ || motion_ != Motion::Playing) {
+        playLimit_->stop();
+        return;
+    }
+    const std::size_t last = *lastPictureToPlay_;
+    if (!AtEnd() && PictureOnScreen() < last)
+        return;
+    // The picture after the last may already be on its way: the exact move puts the last one back.
+    Halt(Motion::Paused);
+    MoveTo(grid_.Seconds(last));
+    ApplyButtonRule(MPBtnType::btPause);
+    emit PausedAtTheEnd();
+}
+
+void MediaPlayer::ShowLines(const Script& lines) {
+    preview_->SetLines(lines);
+}
+
+void MediaPlayer::SetLinesShown(bool shown) {
+    preview_->SetShown(shown);
+}
+
+bool MediaPlayer::LinesShown() const {
+    return preview_->Shown();
 }
 
 } // namespace framequill

@@ -3,6 +3,7 @@
 #include "FrameGrid.h"
 #include "PictureFit.h"
 #include "PlayerTypes.h"
+#include "script/Script.h"
 
 #include <QWidget>
 
@@ -17,11 +18,13 @@
 #include <vector>
 
 struct mpv_event;
+class QTimer;
 
 namespace framequill {
 
 class ButtonBar;
 class MpvSession;
+class SubtitlePreview;
 
 // The player: a button bar that plays a video file into a display control, over libmpv. Positions and
 // lengths of a video are frame numbers as players read them (FrameGrid), from every picture's time in a
@@ -57,6 +60,26 @@ public:
     // The largest picture the next open may draw, from what the screen leaves the window that shows it.
     void SetLargestPicture(PictureSize largest) { largestPicture_ = largest; }
 
+    // What timing from the keyboard needs.
+    // Presses a button of the bar as a click on it does; a greyed button does nothing.
+    void Press(MPBtnType button);
+    // The frame that moves the picture the given number of pictures from the one a frame shows (back
+    // when negative), or the given seconds; within the video. A medium without a picture counts
+    // milliseconds and has no pictures to step.
+    std::int32_t FrameSteppedBy(std::int32_t frame, int pictures) const;
+    std::int32_t FrameShiftedBy(std::int32_t frame, double seconds) const;
+    // Plays from a frame and pauses on the last picture before the one `until` shows (on the last
+    // picture, when until is the length or more), as the Pause button pauses; without until it plays on.
+    void PlayFrom(std::int32_t from, std::optional<std::int32_t> until);
+    // The script's timed lines, drawn over the picture as viewers' players draw the saved file.
+    void ShowLines(const Script& lines);
+    void SetLinesShown(bool shown);
+    bool LinesShown() const;
+
+signals:
+    // A play that PlayFrom bounded has paused on its last picture.
+    void PausedAtTheEnd();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -89,6 +112,8 @@ private:
     void Freeze(Motion motion);
     void Resume();
     void Halt(Motion motion);
+    // While a bounded play runs: pauses it once its last picture is on screen.
+    void CheckPlayLimit();
     // Gives mpv's window the picture's drawn size, or the whole display when there is no picture.
     void PlaceSurface();
 
@@ -96,6 +121,10 @@ private:
     QWidget* display_ = nullptr;
     QWidget* surface_ = nullptr;
     std::unique_ptr<MpvSession> session_;
+    std::unique_ptr<SubtitlePreview> preview_;
+    // The last picture of a bounded play, and the timer that watches for it.
+    std::optional<std::size_t> lastPictureToPlay_;
+    QTimer* playLimit_;
     ClickHandler onClick_;
     std::string fileName_;
     // The open file as it was when its frames were read.

@@ -14,7 +14,7 @@ TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     setTickInterval(1);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QAbstractSlider::valueChanged, this, [this] {
-        if (!inUserEvent_)
+        if (!inUserEvent_ && !showingOnly_)
             Changed();
     });
     connect(this, &QAbstractSlider::actionTriggered, this, [this] { userMoved_ = true; });
@@ -22,6 +22,12 @@ TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
 
 void TrackBar::SetPosition(int position) {
     setValue(position);
+}
+
+void TrackBar::ShowPosition(int position) {
+    showingOnly_ = true;
+    setValue(position);
+    showingOnly_ = false;
 }
 
 void TrackBar::SetMax(int max) {

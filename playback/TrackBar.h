@@ -16,6 +16,8 @@ public:
 
     int Position() const { return value(); }
     void SetPosition(int position);
+    // Moves the thumb to where the video already is, without OnChange.
+    void ShowPosition(int position);
     int Max() const { return maximum(); }
     // Ignored below Min; a position above the new Max comes down to it.
     void SetMax(int max);
@@ -39,6 +41,7 @@ private:
     std::function<void()> onChange_;
     int frequency_ = 1;
     bool inUserEvent_ = false;
+    bool showingOnly_ = false;
     bool userMoved_ = false;
 };
 

@@ -350,8 +350,12 @@ private slots:
                                      MainForm->lbTxt->viewport()->mapToGlobal(QPoint(30, 30)));
         QApplication::sendEvent(MainForm->lbTxt->viewport(), &rightClick);
         QTRY_VERIFY(MainForm->PopupMenu1->isVisible());
-        QCOMPARE(MainForm->PopupMenu1->actions().size(), 1);
+        QCOMPARE(MainForm->PopupMenu1->actions().size(), 2);
         QCOMPARE(MainForm->PopupMenu1->actions().front()->text(), QString("About"));
+        // Beside it, the switch for the lines drawn over the video: on until the user turns it off.
+        const QAction* show = MainForm->PopupMenu1->actions().back();
+        QCOMPARE(show->text(), QString("Show Subtitles"));
+        QVERIFY(show->isCheckable() && show->isChecked());
         MainForm->PopupMenu1->close();
         // From the keyboard the menu opens at the list's corner.
         QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5),

@@ -22,6 +22,50 @@
 using namespace framequill;
 using namespace framequill::testing;
 
+// The start and end numbers of a timed line.
+std::pair<int, int> Frames(const std::string& timed) {
+    return {std::stoi(timed.substr(1)), std::stoi(timed.substr(timed.find("}{") + 2))};
+}
+
+// Plays a 320x240 video through mpv's encoder with a subtitle file and again without it, as a viewer's
+// player shows them, and tells for every picture put out (named by its barcode) whether a line was drawn
+// on its lower half. Empty when the two runs do not agree on the pictures.
+std::vector<std::pair<int, bool>> PicturesInAPlayer(const QString& video, const QString& subtitles) {
+    QTemporaryDir folder;
+    const auto play = [&](const QStringList& options) {
+        const QString out = folder.filePath("played.nut");
+        QProcess mpv;
+        mpv.start("mpv", QStringList{"--no-config", "--really-quiet", video, "--no-audio", "--o=" + out,
+                                     "--of=nut", "--ovc=ffv1"} +
+                             options);
+        mpv.waitForFinished(60000);
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-loglevel", "error", "-i", out, "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+        ffmpeg.waitForFinished(60000);
+        return ffmpeg.readAllStandardOutput();
+    };
+    const QByteArray with = play({"--sub-file=" + subtitles});
+    const QByteArray without = play({"--sid=no"});
+    const int width = 320, height = 240, size = width * height;
+    std::vector<std::pair<int, bool>> pictures;
+    if (with.size() != without.size())
+        return pictures;
+    for (int at = 0; at + size <= with.size(); at += size) {
+        const auto pixel = [&](const QByteArray& frame, int x, int y) {
+            return static_cast<unsigned char>(frame[at + y * width + x]);
+        };
+        int picture = 0;
+        for (int bit = 0; bit < 16; ++bit)
+            picture |= pixel(without, bit * 16 + 8, 8) > 128 ? 1 << bit : 0;
+        int changed = 0;
+        for (int y = height / 2; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                changed += std::abs(pixel(with, x, y) - pixel(without, x, y)) > 40 ? 1 : 0;
+        pictures.emplace_back(picture, changed > 50);
+    }
+    return pictures;
+}
+
 class VideoCommandTest : public QObject {
     Q_OBJECT
 
@@ -52,6 +96,25 @@ class VideoCommandTest : public QObject {
         QTest::keyClicks(MainForm->edFrameNumber, text);
     }
     const std::string& line(int n) { return MainForm->Script().Lines()[static_cast<std::size_t>(n)]; }
+    int goTo(int frame) {
+        MainForm->SetFrameText(std::to_string(frame));
+        MainForm->bttGotoClick();
+        return onScreen();
+    }
+    // A line drawn over the flat lower half of the picture on screen: its white letters.
+    bool LineDrawn() {
+        QCoreApplication::processEvents();
+        const auto picture = player().PictureRect();
+        const QPoint corner = FormVideo->Panel1->mapToGlobal(QPoint(0, picture->Bottom / 2));
+        const QImage half = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, corner.x(), corner.y(), picture->Right, picture->Bottom / 2)
+                                .toImage();
+        int bright = 0;
+        for (int y = 0; y < half.height(); ++y)
+            for (int x = 0; x < half.width(); ++x)
+                bright += qGray(half.pixel(x, y)) > 160 ? 1 : 0;
+        return bright > 20;
+    }
 
 private slots:
     void initTestCase() {
@@ -253,11 +316,6 @@ private slots:
         openVideo(name.toUtf8().constData());
         const int length = player().Length();
         std::vector<std::pair<int, int>> seen; // the pictures on screen at each line's Begin and End
-        const auto goTo = [&](int frame) {
-            MainForm->SetFrameText(std::to_string(frame));
-            MainForm->bttGotoClick();
-            return onScreen();
-        };
         for (int line = 0; line < 3; ++line) {
             select(line);
             const int begin = goTo(length * (10 + 25 * line) / 100);
@@ -271,38 +329,11 @@ private slots:
         dialogs_.answers.push_back(saved.toStdString());
         MainForm->bttSaveClick();
 
-        const auto play = [&](const QStringList& subtitles) {
-            const QString out = folder_.filePath("played.nut");
-            QProcess mpv;
-            mpv.start("mpv", QStringList{"--no-config", "--really-quiet",
-                                         QString::fromStdString(Media(name.toUtf8())), "--no-audio",
-                                         "--o=" + out, "--of=nut", "--ovc=ffv1"} +
-                                 subtitles);
-            mpv.waitForFinished(60000);
-            QProcess ffmpeg;
-            ffmpeg.start("ffmpeg",
-                         {"-loglevel", "error", "-i", out, "-f", "rawvideo", "-pix_fmt", "gray", "-"});
-            ffmpeg.waitForFinished(60000);
-            return ffmpeg.readAllStandardOutput();
-        };
-        const QByteArray with = play({"--sub-file=" + saved});
-        const QByteArray without = play({"--sid=no"});
-        const int width = 320, height = 240, size = width * height;
-        QVERIFY(with.size() == without.size() && with.size() >= size * 10);
+        const auto pictures = PicturesInAPlayer(QString::fromStdString(Media(name.toUtf8())), saved);
+        QVERIFY(pictures.size() >= 10);
         int checked = 0;
         QStringList wrong;
-        for (int at = 0; at + size <= with.size(); at += size) {
-            const auto pixel = [&](const QByteArray& frame, int x, int y) {
-                return static_cast<unsigned char>(frame[at + y * width + x]);
-            };
-            int picture = 0;
-            for (int bit = 0; bit < 16; ++bit)
-                picture |= pixel(without, bit * 16 + 8, 8) > 128 ? 1 << bit : 0;
-            int changed = 0;
-            for (int y = height / 2; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    changed += std::abs(pixel(with, x, y) - pixel(without, x, y)) > 40 ? 1 : 0;
-            const bool shown = changed > 50;
+        for (const auto& [picture, shown] : pictures) {
             bool expected = false, late = false;
             for (const auto& [begin, end] : seen) {
                 expected |= begin <= picture && picture < end;
@@ -323,6 +354,189 @@ private slots:
                                                  .arg(wrong.size())
                                                  .arg(checked)
                                                  .arg(wrong.join(", "))));
+    }
+
+    // Time a few lines by Goto and Begin/End; then, for the pictures around each line's start and end,
+    // the line is drawn on the picture on screen exactly where a viewer's player shows the saved file.
+    void theLinesShowOnTheVideoAsInAPlayer_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("MP4, one rate") << "flat.mp4";
+        QTest::newRow("MP4, video after its sound") << "flat_late.mp4";
+        QTest::newRow("transport stream with a start delay") << "flat.ts";
+    }
+    void theLinesShowOnTheVideoAsInAPlayer() {
+        QFETCH(QString, name);
+        loadLines("one\ntwo\nthree\nfour\n");
+        openVideo(name.toUtf8().constData());
+        const int length = player().Length();
+        for (int line = 0; line < 3; ++line) {
+            select(line);
+            goTo(length * (10 + 25 * line) / 100);
+            MainForm->bttMarkBeginningClick();
+            goTo(length * (25 + 25 * line) / 100 + line);
+            select(line);
+            MainForm->bttMarkEndClick();
+        }
+        const QString saved = folder_.filePath("timed.sub");
+        dialogs_.answers.push_back(saved.toStdString());
+        MainForm->bttSaveClick();
+        const auto played = PicturesInAPlayer(QString::fromStdString(Media(name.toUtf8())), saved);
+        QVERIFY(played.size() >= 10);
+        const std::map<int, bool> inThePlayer(played.begin(), played.end());
+
+        QStringList wrong;
+        int checked = 0;
+        for (int line = 0; line < 3; ++line) {
+            const auto [start, end] = Frames(this->line(line));
+            for (const int edge : {start, end})
+                for (int frame = edge - 2; frame <= edge + 2; ++frame) {
+                    goTo(frame);
+                    QTest::qWait(50);
+                    const int picture = onScreen();
+                    const auto there = inThePlayer.find(picture);
+                    if (there == inThePlayer.end())
+                        continue;
+                    ++checked;
+                    if (LineDrawn() != there->second)
+                        wrong << QString("%1 (frame %2) %3")
+                                     .arg(picture)
+                                     .arg(frame)
+                                     .arg(there->second ? "shows none" : "shows a line");
+                }
+        }
+        QVERIFY(checked >= 20);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
+    }
+
+    // Begin and End while the video stands still: the picture on screen shows the change at once, and
+    // nothing moves.
+    void aStampWhilePausedShowsOnThePictureAtOnce() {
+        loadLines("{}{}one\n{}{}two\n");
+        openVideo("flat.mp4");
+        const auto within200ms = [&](bool drawn) {
+            QElapsedTimer clock;
+            clock.start();
+            while (LineDrawn() != drawn && clock.elapsed() < 1000)
+                QTest::qWait(5);
+            return clock.elapsed();
+        };
+        goTo(40);
+        QVERIFY(!LineDrawn());
+        select(0);
+        Xdotool({"key", "alt+b"});
+        QTRY_COMPARE(line(0), std::string("{40}{}one"));
+        const qint64 shown = within200ms(true);
+        QVERIFY2(shown < 200, qPrintable(QString("shown after %1 ms").arg(shown)));
+        QCOMPARE(onScreen(), 40);
+        QCOMPARE(player().Position(), 40);
+
+        goTo(60);
+        QVERIFY(LineDrawn()); // no end: until the next timed line
+        select(0);
+        Xdotool({"key", "alt+e"});
+        QTRY_COMPARE(line(0), std::string("{40}{60}one"));
+        const qint64 gone = within200ms(false);
+        QVERIFY2(gone < 200, qPrintable(QString("gone after %1 ms").arg(gone)));
+        qInfo("a line showed %lld ms after its Begin and went %lld ms after its End", shown, gone);
+        QCOMPARE(onScreen(), 60);
+
+        // Hidden from the list's menu, and back.
+        goTo(50);
+        QVERIFY(LineDrawn());
+        MainForm->ShowSubtitles1->trigger();
+        QVERIFY(within200ms(false) < 200);
+        MainForm->ShowSubtitles1->trigger();
+        QVERIFY(within200ms(true) < 200);
+    }
+
+    // The player's keys from the list, the frame field and the video window's track bar: each moves the
+    // picture on screen by exactly its step, and the frame field and track bar show where it went.
+    void thePlayersKeysMoveThePictureFromEveryControl_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("MP4, one rate") << "h264_sound.mp4";
+        QTest::newRow("MP4, video after its sound") << "video_late.mp4";
+    }
+    void thePlayersKeysMoveThePictureFromEveryControl() {
+        QFETCH(QString, name);
+        loadLines("{}{}one\n");
+        openVideo(name.toUtf8().constData());
+        goTo(60);
+        const struct {
+            const char* key;
+            int pictures;
+        } keys[] = {{"ctrl+Right", 1},        {"ctrl+Right", 1},        {"ctrl+Left", -1},
+                    {"ctrl+shift+Right", 25}, {"ctrl+shift+Left", -25}, {"ctrl+Left", -1}};
+        for (QWidget* control : std::initializer_list<QWidget*>{MainForm->lbTxt, MainForm->edFrameNumber,
+                                                                FormVideo->TrackBar1}) {
+            control->window()->activateWindow();
+            QTRY_VERIFY(control->window()->isActiveWindow());
+            control->setFocus();
+            for (const auto& [key, pictures] : keys) {
+                const int before = onScreen();
+                Xdotool({"key", key});
+                QTRY_COMPARE(onScreen(), before + pictures);
+                QTRY_COMPARE(field(), QString::number(player().Position()));
+                QCOMPARE(trackBar().Position(), player().Position());
+                QVERIFY(player().PlayState() != MPModes::mpPlaying);
+            }
+            QCOMPARE(QApplication::focusWidget(), control);
+        }
+        Xdotool({"key", "ctrl+space"});
+        QTRY_COMPARE(player().PlayState(), MPModes::mpPlaying);
+        Xdotool({"key", "ctrl+shift+Left"}); // playing goes on playing
+        QCOMPARE(player().PlayState(), MPModes::mpPlaying);
+        Xdotool({"key", "ctrl+space"});
+        QTRY_COMPARE(player().PlayState(), MPModes::mpPaused);
+        const int paused = onScreen();
+        Xdotool({"key", "ctrl+Right"});
+        QTRY_COMPARE(onScreen(), paused + 1);
+    }
+
+    // F5 plays the selected line and stops on its last picture; Shift+F5 plays the half second before it
+    // and stops on the picture before its start. Both stay there.
+    void f5PlaysTheLineAndStopsOnItsLastPicture_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("lastOfLine");
+        QTest::addColumn<int>("beforeLine");
+        QTest::addColumn<int>("leadInStart");
+        QTest::newRow("MP4, one rate") << "h264_sound.mp4" << 49 << 29 << 17;
+        // Frame n shows picture n - 10.
+        QTest::newRow("MP4, video after its sound") << "video_late.mp4" << 39 << 19 << 7;
+    }
+    void f5PlaysTheLineAndStopsOnItsLastPicture() {
+        QFETCH(QString, name);
+        QFETCH(int, lastOfLine);
+        QFETCH(int, beforeLine);
+        QFETCH(int, leadInStart);
+        loadLines("{30}{50}one\n{}{}two\n");
+        openVideo(name.toUtf8().constData());
+        MainForm->lbTxt->setFocus();
+        select(0);
+        const struct {
+            const char* key;
+            int first, last;
+        } plays[] = {{"F5", lastOfLine - 20 + 1, lastOfLine}, {"shift+F5", leadInStart, beforeLine}};
+        for (const auto& [key, first, last] : plays) {
+            int earliest = 1 << 30;
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] { earliest = std::min(earliest, onScreen()); });
+            watch.start(5);
+            Xdotool({"key", key});
+            QTRY_COMPARE(player().PlayState(), MPModes::mpPaused);
+            watch.stop();
+            QCOMPARE(onScreen(), last);
+            QCOMPARE(earliest, first);
+            QTest::qWait(500);
+            QCOMPARE(onScreen(), last);
+            QCOMPARE(field(), QString::number(player().Position()));
+            QCOMPARE(trackBar().Position(), player().Position());
+        }
+        // A line without a start: nothing.
+        select(1);
+        Xdotool({"key", "F5"});
+        QTest::qWait(300);
+        QCOMPARE(player().PlayState(), MPModes::mpPaused);
+        QCOMPARE(onScreen(), beforeLine);
     }
 
     // A video rewritten on disk while it is open: its frame index names other pictures now. The next use
@@ -484,12 +698,9 @@ private slots:
         Xdotool({"key", "alt+e"});
         QTRY_VERIFY(line(1).find("}{}") == std::string::npos);
         QCOMPARE(line(2), std::string("{}{}three"));
-        const auto frames = [](const std::string& timed) {
-            return std::pair(std::stoi(timed.substr(1)), std::stoi(timed.substr(timed.find("}{") + 2)));
-        };
-        QCOMPARE(frames(line(0)).second, frames(line(1)).first);
-        QVERIFY(frames(line(0)).first <= frames(line(0)).second);
-        QVERIFY(frames(line(1)).first <= frames(line(1)).second);
+        QCOMPARE(Frames(line(0)).second, Frames(line(1)).first);
+        QVERIFY(Frames(line(0)).first <= Frames(line(0)).second);
+        QVERIFY(Frames(line(1)).first <= Frames(line(1)).second);
 
         // Goto with the frame field's number; the file commands open their dialogs.
         ClickAt(bar->mapToGlobal(bar->ButtonRect(MPBtnType::btStop).center()));

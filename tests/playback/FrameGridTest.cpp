@@ -107,5 +107,57 @@ TEST(FrameGrid, APictureNoNumberReachesGetsTheNearestLaterOnATie) {
     }
 }
 
+// Stepping and shifting move the picture on screen, never the number alone: from a number in a gap, one
+// step forward is the next picture; pictures no number shows are stepped over; the ends hold.
+TEST(FrameGrid, StepsAndShiftsMoveByPicturesAndTimeWithinTheVideo) {
+    std::vector<double> variable = Pictures(10, 25); // 0 .. 0.36
+    for (const double s : Pictures(10, 40, 0.4))     // 0.4 .. 0.625: closer than 1 / 25
+        variable.push_back(s);
+    const FrameGrid oneRate(Pictures(100, 25), 25);
+    const FrameGrid lateStart(Pictures(100, 25, 0.4), 25); // picture p is number p + 10, but picture 0 is 0
+    const FrameGrid closer(Milliseconds(variable), 25);
+    const struct {
+        const char* name;
+        const FrameGrid& grid;
+        std::int32_t number;
+        int pictures;
+        std::int32_t stepped;
+    } steps[] = {
+        {"one rate, forward", oneRate, 7, 1, 8},
+        {"one rate, back", oneRate, 7, -1, 6},
+        {"one rate, several", oneRate, 7, 5, 12},
+        {"one rate, before the first", oneRate, 0, -1, 0},
+        {"one rate, past the last", oneRate, 99, 1, 99},
+        {"one rate, from the end", oneRate, 100, -1, 98},
+        {"late start, from the gap", lateStart, 5, 1, 11},
+        {"late start, back to the first", lateStart, 11, -1, 0},
+        {"late start, forward", lateStart, 11, 1, 12},
+        {"closer pictures, over the unreached", closer, 10, 1, 11},
+        {"closer pictures, back over the unreached", closer, 11, -1, 10},
+    };
+    for (const auto& c : steps) {
+        EXPECT_EQ(c.grid.NumberSteppedBy(c.number, c.pictures), c.stepped) << c.name;
+        const std::size_t to = c.grid.PictureOf(c.stepped);
+        EXPECT_EQ(c.grid.PictureOf(c.grid.NumberOf(to)), to) << c.name << ": a picture a number shows";
+    }
+    const struct {
+        const char* name;
+        const FrameGrid& grid;
+        std::int32_t number;
+        double seconds;
+        std::int32_t shifted;
+    } shifts[] = {
+        {"one rate, a second on", oneRate, 30, 1, 55},
+        {"one rate, a second back", oneRate, 30, -1, 5},
+        {"one rate, half a second back", oneRate, 30, -0.5, 17}, // 1.2 - 0.5 = 0.7 s: picture 17 at 0.68 s
+        {"one rate, before the first", oneRate, 10, -1, 0},
+        {"one rate, past the last", oneRate, 90, 1, 99},
+        {"late start, a second on", lateStart, 11, 1, 36},
+        {"late start, a second back", lateStart, 40, -1, 15},
+    };
+    for (const auto& c : shifts)
+        EXPECT_EQ(c.grid.NumberShiftedBy(c.number, c.seconds), c.shifted) << c.name;
+}
+
 } // namespace
 } // namespace framequill

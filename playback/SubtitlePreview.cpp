@@ -1,0 +1,59 @@
+#include "SubtitlePreview.h"
+
+#include "MpvSession.h"
+#include "script/Errors.h"
+#include "script/PlayerSubtitles.h"
+#include "script/ScriptFile.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace framequill {
+
+SubtitlePreview::SubtitlePreview()
+    : path_(folder_.filePath("preview.sub").toStdString()), subtitles_(SubtitlesForPlayers({})) {
+    if (!folder_.isValid())
+        throw Error("Cannot create a temporary folder for the subtitle preview");
+    Write(subtitles_);
+}
+
+// Written beside and renamed over, so that the player never reads half a file.
+void SubtitlePreview::Write(const Script& subtitles) const {
+    const std::string next = path_ + ".new";
+    {
+        std::ofstream out(next, std::ios::binary | std::ios::trunc);
+        out << JoinScriptText(subtitles);
+        if (!out.flush())
+            throw EWriteError();
+    }
+    if (std::rename(next.c_str(), path_.c_str()) != 0)
+        throw EFCreateError("Cannot create file " + path_);
+}
+
+void SubtitlePreview::Attach(MpvSession& session) {
+    session.Command({"sub-add", path_, "select"});
+    session.SetFlag("sub-visibility", shown_);
+    session_ = &session;
+}
+
+void SubtitlePreview::SetLines(const Script& lines) {
+    Script subtitles = SubtitlesForPlayers(lines);
+    if (subtitles == subtitles_)
+        return;
+    Write(subtitles);
+    subtitles_ = std::move(subtitles);
+    if (session_)
+        session_->Command({"sub-reload"});
+}
+
+void SubtitlePreview::SetShown(bool shown) {
+    shown_ = shown;
+    if (!session_)
+        return;
+    session_->SetFlag("sub-visibility", shown_);
+    // Measured: a still picture is not drawn again for the change of visibility alone; reading the
+    // lines again draws it.
+    session_->Command({"sub-reload"});
+}
+
+} // namespace framequill

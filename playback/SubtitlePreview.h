@@ -1,0 +1,36 @@
+#pragma once
+
+#include "script/Script.h"
+
+#include <QTemporaryDir>
+
+namespace framequill {
+
+class MpvSession;
+
+// The script's timed lines drawn over the picture by the player itself, as viewers' players draw the
+// saved file with this video: a frame-numbered subtitle file in a private temporary folder, added to the
+// open file and read again after every change. The folder goes with the preview.
+class SubtitlePreview {
+public:
+    SubtitlePreview();
+
+    // After every open: the player forgets the files added to the file before. Detach before the
+    // session goes.
+    void Attach(MpvSession& session);
+    void Detach() { session_ = nullptr; }
+    void SetLines(const Script& lines);
+    void SetShown(bool shown);
+    bool Shown() const { return shown_; }
+
+private:
+    void Write(const Script& subtitles) const;
+
+    MpvSession* session_ = nullptr;
+    QTemporaryDir folder_;
+    std::string path_;
+    Script subtitles_;
+    bool shown_ = true;
+};
+
+} // namespace framequill

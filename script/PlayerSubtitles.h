@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Script.h"
+
+namespace framequill {
+
+// The subtitle file that players read the script as, for showing the timed lines over the video: every
+// line whose start is a decimal number, in script order, its numbers written plainly ("{ 12}{}a" becomes
+// "{12}{}a"; an end that is not a number is left empty, which players read as "until the next line").
+// Players take a file for frame-numbered subtitles only when its first three lines are timed, so three
+// lines that never show ("{0}{0} ") come first: the timed lines show even while the script's first
+// lines are untimed.
+//   {}{}a, {5}{9}b, {x1}{}c, {7}{abc}d  ->  {0}{0} , {0}{0} , {0}{0} , {5}{9}b, {7}{}d
+Script SubtitlesForPlayers(const Script& lines);
+
+} // namespace framequill
