@@ -111,7 +111,7 @@ TFormAbout::TFormAbout() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint
     for (const QString& word : Label2->text().split(' '))
         width = std::max(width, Label2->fontMetrics().horizontalAdvance(word) + 2);
     Label2->setGeometry(335 - width, 4, width, Label2->heightForWidth(width));
-    Label3 = WhiteLabel(this, "Label3", "v0.8", {312, 192, 21, 13});
+    Label3 = WhiteLabel(this, "Label3", "v" FRAMEQUILL_VERSION, {312, 192, 21, 13});
 }
 
 TFormAbout::~TFormAbout() = default;

@@ -32,6 +32,9 @@ KeyMap::KeyMap(TMainForm& main, TFormVideo& video) : QObject(&main), main_(main)
     AddPlayerKey(QKeySequence(Qt::Key_F5), "Play the line", &KeyMap::PlayLine);
     AddPlayerKey(QKeySequence(Qt::SHIFT | Qt::Key_F5), "Play before the line", &KeyMap::PlayBeforeLine);
     connect(video_.MediaPlayer1, &MediaPlayer::PausedAtTheEnd, this, &KeyMap::ShowPosition);
+    const QString playKey = QKeySequence(Qt::CTRL | Qt::Key_Space).toString(QKeySequence::NativeText);
+    video_.MediaPlayer1->SetButtonToolTip(MPBtnType::btPlay, "Play (" + playKey + ")");
+    video_.MediaPlayer1->SetButtonToolTip(MPBtnType::btPause, "Pause (" + playKey + ")");
     qApp->installEventFilter(this);
 }
 

@@ -4,7 +4,9 @@
 //  - 10 s of 1080p30 playback: CPU seconds against the stand-alone mpv with the same video output
 //    (goal: at most 1.1x);
 //  - pictures that never reached the screen during playback, against the stand-alone mpv;
-//  - reading the frame index of a 1 GB transport stream against reading the file once (goal: 1.5x).
+//  - reading the frame index of a 1 GB transport stream against reading the file once (goal: 1.5x);
+//  - 10 s of 1080p30 playback with a timed line drawn over the picture all the time, against the same
+//    playback without lines: CPU seconds (goal: at most 1.15x) and pictures never shown (goal: none more).
 #include "fixtures/Barcode.h"
 #include "playback/FrameIndex.h"
 #include "playback/MediaPlayer.h"
@@ -265,6 +267,39 @@ void DroppedFramesBenchmark(const std::string& path) {
         ours, theirs);
 }
 
+void PreviewBenchmark(const std::string& path) {
+    const Script noLines;
+    const Script lineAllTheTime = {"{0}{100000}A line on screen all the time|and a second row under it"};
+    struct Figures {
+        double cpu = 0;
+        int missed = 0;
+    };
+    const auto measure = [&](const Script& lines) {
+        Figures figures;
+        const auto window = OpenInWindow(path);
+        MediaPlayer& player = *window->MediaPlayer1;
+        player.ShowLines(lines);
+        const double before = CpuSeconds(RUSAGE_SELF);
+        player.Play();
+        QTest::qWait(10000);
+        figures.cpu = CpuSeconds(RUSAGE_SELF) - before;
+        // Watching the screen costs CPU of its own: a second run counts the pictures.
+        player.Seek(0);
+        player.Play();
+        figures.missed = PicturesMissed(window->Panel1->mapToGlobal(QPoint(0, 0)),
+                                        BlockOnScreen(window->Panel1->width() - 1), 8000, 600);
+        player.Close();
+        return figures;
+    };
+    const Figures without = measure(noLines);
+    const Figures with = measure(lineAllTheTime);
+    std::printf("10 s of 1080p30 playback with a line drawn over it all the time, CPU seconds: %.2f, without "
+                "lines %.2f, ratio %.2fx (goal: at most 1.15x)\n",
+                with.cpu, without.cpu, with.cpu / without.cpu);
+    std::printf("  pictures never shown in 8 s: with the line %d, without %d (goal: none more)\n",
+                with.missed, without.missed);
+}
+
 void IndexBenchmark(const std::string& path) {
     std::vector<char> buffer(1 << 20);
     Evict(path);
@@ -306,23 +341,35 @@ int main(int argc, char** argv) {
     const std::string hd = folder.filePath("hd.mp4").toStdString();
     const std::string ten = folder.filePath("ten.ts").toStdString();
     const std::string big = folder.filePath("big.ts").toStdString();
+    // Names given on the command line run those benchmarks alone.
+    const QStringList chosen = application.arguments().mid(1);
+    const auto run = [&](const char* name) {
+        return chosen.isEmpty() || chosen.contains(name);
+    };
     std::printf("making the test videos...\n");
     std::fflush(stdout);
-    const bool made = Ffmpeg(HdTestPicture(20) + QStringList{"-vf", kBarcode, "-c:v", "libx264", "-preset",
-                                                             "veryfast", "-g", "300", "-bf", "3", "-pix_fmt",
-                                                             "yuv420p", QString::fromStdString(hd)}) &&
-                      Ffmpeg(HdTestPicture(10) + QStringList{"-c:v", "mpeg2video", "-b:v", "80M", "-maxrate",
-                                                             "80M", "-bufsize", "20M", "-f", "mpegts",
-                                                             QString::fromStdString(ten)}) &&
-                      Ffmpeg({"-f", "concat", "-safe", "0", "-i", RepeatList(folder, ten, 1000000000), "-c",
-                              "copy", "-f", "mpegts", QString::fromStdString(big)});
+    const bool made =
+        Ffmpeg(HdTestPicture(20) + QStringList{"-vf", kBarcode, "-c:v", "libx264", "-preset", "veryfast",
+                                               "-g", "300", "-bf", "3", "-pix_fmt", "yuv420p",
+                                               QString::fromStdString(hd)}) &&
+        (!run("index") || (Ffmpeg(HdTestPicture(10) + QStringList{"-c:v", "mpeg2video", "-b:v", "80M",
+                                                                  "-maxrate", "80M", "-bufsize", "20M", "-f",
+                                                                  "mpegts", QString::fromStdString(ten)}) &&
+                           Ffmpeg({"-f", "concat", "-safe", "0", "-i", RepeatList(folder, ten, 1000000000),
+                                   "-c", "copy", "-f", "mpegts", QString::fromStdString(big)})));
     if (!made) {
         std::printf("ffmpeg could not make the test videos\n");
         return 1;
     }
-    SeekBenchmark(hd);
-    PlaybackBenchmark(hd);
-    DroppedFramesBenchmark(hd);
-    IndexBenchmark(big);
+    if (run("seeks"))
+        SeekBenchmark(hd);
+    if (run("playback"))
+        PlaybackBenchmark(hd);
+    if (run("dropped"))
+        DroppedFramesBenchmark(hd);
+    if (run("preview"))
+        PreviewBenchmark(hd);
+    if (run("index"))
+        IndexBenchmark(big);
     return 0;
 }

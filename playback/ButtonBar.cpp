@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
+#include <QToolTip>
 
 namespace framequill {
 
@@ -32,6 +33,19 @@ int ButtonBar::ButtonAt(QPoint point) const {
         if (ButtonRect(static_cast<MPBtnType>(i)).contains(point))
             return i;
     return -1;
+}
+
+bool ButtonBar::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int at = ButtonAt(help->pos());
+    if (at < 0 || toolTips_[static_cast<std::size_t>(at)].isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), toolTips_[static_cast<std::size_t>(at)], this,
+                           ButtonRect(static_cast<MPBtnType>(at)));
+    return true;
 }
 
 void ButtonBar::paintEvent(QPaintEvent*) {

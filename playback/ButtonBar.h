@@ -22,11 +22,14 @@ public:
     bool IsButtonEnabled(MPBtnType button) const { return enabled_[Index(button)]; }
     // The rectangle of one button, for the mouse.
     QRect ButtonRect(MPBtnType button) const;
+    // What the pointer resting on a button shows.
+    void SetToolTip(MPBtnType button, const QString& text) { toolTips_[Index(button)] = text; }
 
 signals:
     void Pressed(framequill::MPBtnType button, bool byKeyboard);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -40,6 +43,7 @@ private:
     void PaintGlyph(QPainter& painter, QRect area, int button, bool enabled) const;
 
     std::array<bool, kButtonCount> enabled_{};
+    std::array<QString, kButtonCount> toolTips_;
     int focused_ = 0;
     int pressed_ = -1;
 };

@@ -518,6 +518,10 @@ void MediaPlayer::Press(MPBtnType button) {
         OnButtonPressed(button, false);
 }
 
+void MediaPlayer::SetButtonToolTip(MPBtnType button, const QString& text) {
+    bar_->SetToolTip(button, text);
+}
+
 std::int32_t MediaPlayer::FrameSteppedBy(std::int32_t frame, int pictures) const {
     RequireOpen();
     return hasPicture_ ? grid_.NumberSteppedBy(frame, pictures) : std::clamp(frame, 0, Length());

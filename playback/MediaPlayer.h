@@ -63,6 +63,7 @@ public:
     // What timing from the keyboard needs.
     // Presses a button of the bar as a click on it does; a greyed button does nothing.
     void Press(MPBtnType button);
+    void SetButtonToolTip(MPBtnType button, const QString& text);
     // The frame that moves the picture the given number of pictures from the one a frame shows (back
     // when negative), or the given seconds; within the video. A medium without a picture counts
     // milliseconds and has no pictures to step.

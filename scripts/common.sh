@@ -11,9 +11,17 @@ PACKAGES=(
     appstream desktop-file-utils
 )
 
+# What building and checking the Debian package needs besides.
+PACKAGING_PACKAGES=(debhelper dpkg-dev lintian)
+
+# Installs what is missing of PACKAGES and of the lists given as arguments' names.
 install_packages() {
-    local missing=()
-    for package in "${PACKAGES[@]}"; do
+    local missing=() wanted=("${PACKAGES[@]}")
+    for list in "$@"; do
+        local -n extra=$list
+        wanted+=("${extra[@]}")
+    done
+    for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0

@@ -716,6 +716,7 @@ private slots:
         QVERIFY(dialogs_.requests[asked].filter.starts_with("Text files"));
         QVERIFY(dialogs_.requests[asked + 1].filter.starts_with("Video files"));
         QVERIFY(dialogs_.requests[asked + 2].save);
+        QCOMPARE(MainForm->bttMarkBeginning->toolTip(), QString("Begin (Alt+B)"));
     }
 
     void gotoWhenNotPlaying() {

@@ -2,16 +2,22 @@
 # Drives the installed program as a person would, on the X display the test runs on: start it, wait out
 # the splash, load the demo text and video through the dialogs by keyboard, go to frames, press Begin,
 # Next and End, save, and compare the saved file byte for byte. The frame on screen, read from the
-# barcode in the picture's corner, must be the frame stamped. With a folder as $2, screenshots go there.
+# barcode in the picture's corner, must be the frame stamped. $1 is a build folder, installed into a
+# prefix of its own first, or an installed program. With a folder as $2, screenshots go there.
 set -euo pipefail
-build=${1:?build folder}
+build=${1:?build folder or program}
 shots=${2:-}
 work=$(mktemp -d)
 prefix=$work/prefix
 cleanup() { [ -n "${program:-}" ] && kill "$program" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+if [ -d "$build" ]; then
+    cmake --install "$build" --prefix "$prefix" >/dev/null
+    installed=$prefix/bin/framequill
+else
+    installed=$build
+fi
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 bash "$source_dir/examples/make_demo.sh" "$work" >/dev/null
 cp "$source_dir/examples/demo.txt" "$work/demo.txt"
@@ -20,7 +26,7 @@ source "$source_dir/tests/e2e/lib.sh"
 # The program keeps nothing between runs: nothing may appear among the user's settings.
 export XDG_CONFIG_HOME=$work/config
 mkdir "$XDG_CONFIG_HOME"
-start_program "$prefix/bin/framequill" "$work/log"
+start_program "$installed" "$work/log"
 [ -n "$shots" ] && import -window root "$shots/start.png"
 
 frame_field_goto() {
