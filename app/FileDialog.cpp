@@ -1,28 +1,46 @@
 #include "FileDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace framequill {
 namespace {
 
-// "Text files (*.txt, *.sub)|*.TXT;*.SUB;" as Qt writes it. File names on Linux are case-sensitive, so
-// each letter of a pattern matches in either case ("*.[tT][xX][tT]"); the dialog shows the description
-// alone.
-QString QtNameFilter(const std::string& filter) {
-    const QString text = QString::fromStdString(filter);
-    const auto bar = text.indexOf('|');
-    if (bar < 0)
-        return {};
-    QStringList patterns;
-    for (const QString& pattern : text.mid(bar + 1).split(';', Qt::SkipEmptyParts)) {
-        QString anyCase;
-        for (const QChar c : pattern)
-            anyCase +=
-                c.toLower() != c.toUpper() ? QString("[%1%2]").arg(c.toLower(), c.toUpper()) : QString(c);
-        patterns << anyCase;
+// "Text files (*.txt, *.sub)|*.TXT;*.SUB;" as Qt writes it; several pairs of description and patterns,
+// all separated by "|", give several filters. File names on Linux are case-sensitive, so each letter of
+// a pattern matches in either case ("*.[tT][xX][tT]"); the dialog shows the description alone.
+QStringList QtNameFilters(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+            QString anyCase;
+            for (const QChar c : pattern)
+                anyCase +=
+                    c.toLower() != c.toUpper() ? QString("[%1%2]").arg(c.toLower(), c.toUpper()) : QString(c);
+            patterns << anyCase;
+        }
+        filters << parts[i] + " (" + patterns.join(' ') + ")";
     }
-    return text.left(bar) + " (" + patterns.join(' ') + ")";
+    return filters;
+}
+
+// The extension a filter's first pattern names: "*.[sS][rR][tT]" gives "srt".
+QString FilterSuffix(const QString& filter) {
+    const QString patterns = filter.mid(filter.lastIndexOf('(') + 1);
+    const auto dot = patterns.indexOf("*.");
+    if (dot < 0)
+        return {};
+    QString suffix;
+    for (qsizetype i = dot + 2; i < patterns.size() && patterns[i] != ' ' && patterns[i] != ')'; ++i) {
+        suffix += patterns[i] == '[' ? patterns[i + 1] : patterns[i];
+        if (patterns[i] == '[')
+            i = patterns.indexOf(']', i);
+    }
+    return suffix;
 }
 
 } // namespace
@@ -33,13 +51,30 @@ std::optional<std::string> RunQtFileDialog(const DialogRequest& request) {
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (const QString filter = QtNameFilter(request.filter); !filter.isEmpty())
-        dialog.setNameFilter(filter);
+    const QStringList filters = QtNameFilters(request.filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    // Saving with a choice of types: the name takes the chosen type's extension when it has none of the
+    // types' own. Choosing a type gives the name in the field that type's pattern as its extension (the
+    // dialog's own doing, "*.[sS][rR][tT]" as "[sS][rR][tT]"), which becomes the plain extension here.
+    const bool choosesType = request.save && filters.size() > 1;
     if (!request.fileName.empty())
         dialog.selectFile(QString::fromStdString(request.fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().front().toStdString();
+    QString chosen = dialog.selectedFiles().front();
+    if (choosesType) {
+        const QFileInfo info(chosen);
+        const QString typeSuffix = FilterSuffix(dialog.selectedNameFilter());
+        bool known = false;
+        for (const QString& filter : filters)
+            known |= info.suffix().compare(FilterSuffix(filter), Qt::CaseInsensitive) == 0;
+        if (info.suffix().startsWith('['))
+            chosen = info.dir().filePath(info.completeBaseName() + "." + typeSuffix);
+        else if (!known)
+            chosen += "." + typeSuffix;
+    }
+    return chosen.toStdString();
 }
 
 bool FileDialog::Execute(QWidget* parent, const DialogRunner& runner) {

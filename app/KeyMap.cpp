@@ -51,6 +51,8 @@ void KeyMap::ShareMainWindowKeys() {
         button->setToolTip(QString(button->text()).remove('&') + " (" +
                            button->shortcut().toString(QKeySequence::NativeText) + ")");
     }
+    auto* exportKeys = new QShortcut(main_.Export1->shortcut(), &video_);
+    connect(exportKeys, &QShortcut::activated, main_.Export1, &QAction::trigger);
 }
 
 void KeyMap::AddPlayerKey(const QKeySequence& keys, const char* name, void (KeyMap::*action)()) {

@@ -9,9 +9,11 @@
 #include "playback/MediaPlayer.h"
 #include "playback/TrackBar.h"
 #include "playback/Videoform.h"
+#include "script/Errors.h"
 #include "script/IntegerConversion.h"
 #include "script/Marking.h"
 #include "script/ScriptFile.h"
+#include "script/TimedExport.h"
 #include "script/TimingLine.h"
 
 #include <QCloseEvent>
@@ -22,9 +24,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 
 namespace framequill {
 
@@ -116,6 +123,12 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
     ShowSubtitles1->setChecked(true);
     connect(ShowSubtitles1, &QAction::toggled, this,
             [](bool shown) { FormVideo->MediaPlayer1->SetLinesShown(shown); });
+    Export1 = PopupMenu1->addAction("Export...");
+    Export1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    Export1->setShortcutContext(Qt::WindowShortcut);
+    Export1->setToolTip("Export (" + Export1->shortcut().toString(QKeySequence::NativeText) + ")");
+    addAction(Export1);
+    connect(Export1, &QAction::triggered, this, [this] { Export1Click(); });
 
     edTxtFile = MakeEdit(this, "edTxtFile", true);
     lbTxt = new ScriptList(this, PopupMenu1);
@@ -309,6 +322,35 @@ template <typename Command> void TMainForm::Mark(Command command) {
     script_->RowsChanged(*selected, *selected + 1);
     if (next)
         SelectLine(*next);
+}
+
+void TMainForm::Export1Click() {
+    MediaPlayer& player = *FormVideo->MediaPlayer1;
+    if (!player.PictureSpanOf(0))
+        throw Error("Open the video first: the export takes the times of its pictures");
+    ExportDialog1.Filter = "SubRip (*.srt)|*.srt|WebVTT (*.vtt)|*.vtt|Advanced SubStation (*.ass)|*.ass";
+    const std::filesystem::path text = edTxtFile->text().toStdString();
+    ExportDialog1.FileName =
+        text.empty() ? "" : std::filesystem::path(text).replace_extension(".srt").string();
+    if (!ExportDialog1.Execute(this, dialogRunner_))
+        return;
+    std::string extension = std::filesystem::path(ExportDialog1.FileName).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const TimedFormat format = extension == ".vtt"   ? TimedFormat::WebVtt
+                               : extension == ".ass" ? TimedFormat::Ass
+                                                     : TimedFormat::SubRip;
+    const TimedText timed = ExportTimed(
+        script_->Lines(), format, [&player](std::int32_t frame) { return *player.PictureSpanOf(frame); });
+    SaveFileSafely(ExportDialog1.FileName, timed.bytes);
+    QString message = QString("%1 lines written, %2 left out (they have no start or no end).")
+                          .arg(timed.cues)
+                          .arg(timed.leftOut);
+    if (timed.unreachable > 0)
+        message += QString(" %1 of the lines written start or end on a picture that no time this format can "
+                           "write reaches: players show them a picture early or late.")
+                       .arg(timed.unreachable);
+    QMessageBox::information(this, "Framequill", message);
 }
 
 void TMainForm::bttMarkBeginningClick() {

@@ -58,6 +58,9 @@ public:
     QAction* About1;
     // Shows and hides the lines drawn over the video, for the rest of the run.
     QAction* ShowSubtitles1;
+    // Writes the timed lines as SubRip, WebVTT or ASS, with the times of the video's pictures.
+    QAction* Export1;
+    FileDialog ExportDialog1{true};
 
     void bttTxtFileClick();
     void bttVideoFileClick();
@@ -71,6 +74,7 @@ public:
     void bttMarkBeginningClick();
     void FormActivate();
     void About1Click();
+    void Export1Click();
 
     void DockVideoWindow();
 

@@ -72,4 +72,16 @@ std::int32_t FrameGrid::NumberShiftedBy(std::int32_t number, double seconds) con
     return NumberOf(LastPictureBy(seconds_[PictureOf(number)] + seconds + kSameMillisecond));
 }
 
+PictureSpan FrameGrid::SpanOf(std::int32_t number) const {
+    if (seconds_.empty())
+        return {};
+    if (number >= Length())
+        return {seconds_.back(), std::max(number / rate_, seconds_.back() + 1 / rate_)};
+    const std::size_t picture = PictureOf(number);
+    PictureSpan span{std::nullopt, seconds_[picture]};
+    if (picture > 0)
+        span.previous = seconds_[picture - 1];
+    return span;
+}
+
 } // namespace framequill

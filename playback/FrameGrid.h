@@ -1,5 +1,7 @@
 #pragma once
 
+#include "script/TimedExport.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -42,6 +44,9 @@ public:
     // negative); it stops at the first and the last picture.
     //   25 fps from 0: 30 and +1 s -> 55, 30 and -1 s -> 5, 10 and -1 s -> 0.
     std::int32_t NumberShiftedBy(std::int32_t number, double seconds) const;
+    // The time of the picture a number shows and of the picture before it; a number from Length() on
+    // lies after the last picture, at its own time or a picture's time after the last, the later.
+    PictureSpan SpanOf(std::int32_t number) const;
 
 private:
     std::vector<double> seconds_;

@@ -571,6 +571,12 @@ void MediaPlayer::CheckPlayLimit() {
     emit PausedAtTheEnd();
 }
 
+std::optional<PictureSpan> MediaPlayer::PictureSpanOf(std::int32_t frame) const {
+    if (!open_ || !hasPicture_)
+        return std::nullopt;
+    return grid_.SpanOf(frame);
+}
+
 void MediaPlayer::ShowLines(const Script& lines) {
     preview_->SetLines(lines);
 }

@@ -2,6 +2,10 @@
 
 #include "Script.h"
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
 namespace framequill {
 
 // The subtitle file that players read the script as, for showing the timed lines over the video: every
@@ -12,5 +16,9 @@ namespace framequill {
 // lines are untimed.
 //   {}{}a, {5}{9}b, {x1}{}c, {7}{abc}d  ->  {0}{0} , {0}{0} , {0}{0} , {5}{9}b, {7}{}d
 Script SubtitlesForPlayers(const Script& lines);
+
+// A frame number as players read it from a line's field: decimal only ("$1F" and "0x1F" are no numbers
+// to them).
+std::optional<std::int32_t> PlayersFrameNumber(std::string_view field);
 
 } // namespace framequill

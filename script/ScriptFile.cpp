@@ -236,6 +236,10 @@ std::string ProposeSaveName(std::string_view loadedPath) {
 }
 
 void SaveScriptFile(const std::string& path, const Script& lines) {
+    SaveFileSafely(path, JoinScriptText(lines));
+}
+
+void SaveFileSafely(const std::string& path, const std::string& text) {
     if (path.empty())
         throw EFCreateError(path);
     const std::filesystem::path target = ResolveTarget(path);
@@ -249,7 +253,6 @@ void SaveScriptFile(const std::string& path, const Script& lines) {
 
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     const mode_t mode = exists ? existing.st_mode & 07777 : ModeForNewFile();
-    const std::string text = JoinScriptText(lines);
     Temporary temporary = CreateTemporary(folder, mode);
     if (temporary.file.get() < 0) {
         if (exists && (errno == EACCES || errno == EPERM)) {

@@ -29,4 +29,7 @@ std::string ProposeSaveName(std::string_view loadedPath);
 // cannot be created there, EWriteError when the bytes cannot all be written.
 void SaveScriptFile(const std::string& path, const Script& lines);
 
+// The same safe save for any bytes.
+void SaveFileSafely(const std::string& path, const std::string& text);
+
 } // namespace framequill

@@ -552,6 +552,50 @@ private slots:
                          "*.m2ts, *.wmv, *.flv, *.ogv)"));
     }
 
+    // The export's dialog: a name without one of the types' extensions takes the chosen type's, a typed
+    // extension of another type wins, and choosing a type changes the proposed name's extension.
+    void theExportDialogNamesTheFileByTheChosenType_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("type chosen, no extension") << "WebVTT (*.vtt)"
+                                                   << "out"
+                                                   << "out.vtt";
+        QTest::newRow("another type's extension typed") << "WebVTT (*.vtt)"
+                                                        << "out.ASS"
+                                                        << "out.ASS";
+        QTest::newRow("an extension of no type") << "SubRip (*.srt)"
+                                                 << "out.txt"
+                                                 << "out.txt.srt";
+        QTest::newRow("proposed name, type changed") << "Advanced SubStation (*.ass)"
+                                                     << ""
+                                                     << "lines.ass";
+    }
+    void theExportDialogNamesTheFileByTheChosenType() {
+        QFETCH(QString, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QTimer::singleShot(300, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->nameFilters().size(), 3);
+            auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+            // As the user picks it from the list.
+            types->setCurrentIndex(types->findText(filter));
+            emit types->activated(types->currentIndex());
+            QTest::qWait(50);
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            if (!typed.isEmpty())
+                name->setText(folder_.filePath(typed));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        const auto result = RunQtFileDialog(
+            DialogRequest{true, "SubRip (*.srt)|*.srt|WebVTT (*.vtt)|*.vtt|Advanced SubStation (*.ass)|*.ass",
+                          path("lines.srt"), nullptr});
+        QCOMPARE(QString::fromStdString(result.value_or("none")),
+                 QString::fromStdString(path(chosen.toUtf8().constData())));
+    }
+
     void linesShowAsUtf8OrWindows1252() {
         QCOMPARE(DecodeForDisplay("caf\xc3\xa9"), QString::fromUtf8("caf\xc3\xa9"));
         QCOMPARE(DecodeForDisplay("caf\xe9 \x80\x93"),

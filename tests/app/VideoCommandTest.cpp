@@ -6,6 +6,7 @@
 #include "playback/ButtonBar.h"
 #include "playback/MediaPlayer.h"
 #include "playback/TrackBar.h"
+#include "script/TimedExport.h"
 
 #include <QFile>
 #include <QFrame>
@@ -16,8 +17,11 @@
 #include <QProcess>
 #include <QStyleOptionSlider>
 
+#include <QRegularExpression>
+
 #include <clocale>
 #include <fstream>
+#include <set>
 
 using namespace framequill;
 using namespace framequill::testing;
@@ -27,25 +31,39 @@ std::pair<int, int> Frames(const std::string& timed) {
     return {std::stoi(timed.substr(1)), std::stoi(timed.substr(timed.find("}{") + 2))};
 }
 
-// Plays a 320x240 video through mpv's encoder with a subtitle file and again without it, as a viewer's
-// player shows them, and tells for every picture put out (named by its barcode) whether a line was drawn
-// on its lower half. Empty when the two runs do not agree on the pictures.
-std::vector<std::pair<int, bool>> PicturesInAPlayer(const QString& video, const QString& subtitles) {
+// The players a viewer may use: mpv, and FFmpeg's subtitles filter (as in ffmpeg-based players).
+enum class Viewer { Mpv, Ffmpeg };
+
+// Every picture a player puts out for a 320x240 video, grey, one byte a pixel; with a subtitle file
+// drawn over them, or none.
+QByteArray PlayedPictures(Viewer viewer, const QString& video, const QString& subtitles) {
     QTemporaryDir folder;
-    const auto play = [&](const QStringList& options) {
+    QStringList raw = {"-f", "rawvideo", "-pix_fmt", "gray", "-"};
+    if (viewer == Viewer::Mpv) {
         const QString out = folder.filePath("played.nut");
         QProcess mpv;
-        mpv.start("mpv", QStringList{"--no-config", "--really-quiet", video, "--no-audio", "--o=" + out,
-                                     "--of=nut", "--ovc=ffv1"} +
-                             options);
+        mpv.start("mpv", {"--no-config", "--really-quiet", video, "--no-audio", "--o=" + out, "--of=nut",
+                          "--ovc=ffv1", subtitles.isEmpty() ? "--sid=no" : "--sub-file=" + subtitles});
         mpv.waitForFinished(60000);
-        QProcess ffmpeg;
-        ffmpeg.start("ffmpeg", {"-loglevel", "error", "-i", out, "-f", "rawvideo", "-pix_fmt", "gray", "-"});
-        ffmpeg.waitForFinished(60000);
-        return ffmpeg.readAllStandardOutput();
-    };
-    const QByteArray with = play({"--sub-file=" + subtitles});
-    const QByteArray without = play({"--sid=no"});
+        raw = QStringList{"-loglevel", "error", "-i", out} + raw;
+    } else {
+        raw = QStringList{"-loglevel", "error", "-i", video, "-an", "-fps_mode", "passthrough"} +
+              (subtitles.isEmpty() ? QStringList{} : QStringList{"-vf", "subtitles=filename=" + subtitles}) +
+              raw;
+    }
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", raw);
+    ffmpeg.waitForFinished(60000);
+    return ffmpeg.readAllStandardOutput();
+}
+
+// Plays a 320x240 video with a subtitle file and again without it, as a viewer's player shows them, and
+// tells for every picture put out (named by its barcode) whether a line was drawn on its lower half.
+// Empty when the two runs do not agree on the pictures.
+std::vector<std::pair<int, bool>> PicturesInAPlayer(const QString& video, const QString& subtitles,
+                                                    Viewer viewer = Viewer::Mpv) {
+    const QByteArray with = PlayedPictures(viewer, video, subtitles);
+    const QByteArray without = PlayedPictures(viewer, video, {});
     const int width = 320, height = 240, size = width * height;
     std::vector<std::pair<int, bool>> pictures;
     if (with.size() != without.size())
@@ -537,6 +555,106 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(player().PlayState(), MPModes::mpPaused);
         QCOMPARE(onScreen(), beforeLine);
+    }
+
+    // Lines timed in the main window and exported as SubRip, WebVTT and ASS show, in mpv and in FFmpeg's
+    // subtitles filter, from the picture on screen at their Begin up to the picture before the one on
+    // screen at their End: the pictures the saved frame-numbered file shows them on. Where no time of
+    // the format reaches a picture (ASS at 119.88), the export says how many lines, and only those may
+    // show a picture off.
+    void exportedLinesShowOnTheirPicturesInPlayers_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("format");
+        const struct {
+            const char* row;
+            const char* name;
+        } videos[] = {{"MP4 23.976", "h264_23976.mp4"},
+                      {"MP4, video after its sound", "video_late.mp4"},
+                      {"MKV, variable rate", "variable_rate.mkv"},
+                      {"transport stream", "transport.ts"},
+                      {"MP4 59.94", "h264_5994.mp4"},
+                      {"MP4 119.88", "h264_11988.mp4"}};
+        const struct {
+            const char* row;
+            TimedFormat format;
+        } formats[] = {
+            {"SubRip", TimedFormat::SubRip}, {"WebVTT", TimedFormat::WebVtt}, {"ASS", TimedFormat::Ass}};
+        for (const auto& video : videos)
+            for (const auto& format : formats)
+                QTest::addRow("%s, %s", video.row, format.row)
+                    << video.name << static_cast<int>(format.format);
+    }
+    void exportedLinesShowOnTheirPicturesInPlayers() {
+        QFETCH(QString, name);
+        QFETCH(int, format);
+        const char* const extensions[] = {"srt", "vtt", "ass"};
+        loadLines("one\n{y:i}two|second row\nthree\nfour\n");
+        openVideo(name.toUtf8().constData());
+        const int length = player().Length();
+        std::vector<std::pair<int, int>> seen;
+        for (int line = 0; line < 3; ++line) {
+            select(line);
+            const int begin = goTo(length * (10 + 25 * line) / 100 + line);
+            MainForm->bttMarkBeginningClick();
+            const int end = goTo(length * (25 + 25 * line) / 100 + 2 * line);
+            select(line);
+            MainForm->bttMarkEndClick();
+            seen.emplace_back(begin, end);
+        }
+        const QString exported = folder_.filePath(QString("timed.") + extensions[format]);
+        dialogs_.answers.push_back(exported.toStdString());
+        MainForm->activateWindow();
+        QTRY_VERIFY(MainForm->isActiveWindow());
+        const auto boxes = AnswerBoxes([&] { Xdotool({"key", "ctrl+e"}); });
+        QCOMPARE(dialogs_.requests.back().filter,
+                 std::string("SubRip (*.srt)|*.srt|WebVTT (*.vtt)|*.vtt|Advanced SubStation (*.ass)|*.ass"));
+        QCOMPARE(dialogs_.requests.back().fileName, folder_.filePath("lines.srt").toStdString());
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QVERIFY2(boxes[0].text.startsWith("3 lines written, 1 left out"), qPrintable(boxes[0].text));
+        const QRegularExpressionMatch unreachable =
+            QRegularExpression("(\\d+) of the lines written start or end on a picture").match(boxes[0].text);
+        const int offLines = unreachable.hasMatch() ? unreachable.captured(1).toInt() : 0;
+
+        for (const Viewer viewer : {Viewer::Mpv, Viewer::Ffmpeg}) {
+            const auto pictures =
+                PicturesInAPlayer(QString::fromStdString(Media(name.toUtf8())), exported, viewer);
+            QVERIFY(pictures.size() >= 10);
+            std::set<int> wrongLines;
+            QStringList wrong;
+            for (const auto& [picture, shown] : pictures) {
+                bool expected = false;
+                for (const auto& [begin, end] : seen)
+                    expected |= begin <= picture && picture < end;
+                if (shown == expected)
+                    continue;
+                wrong << QString("%1 %2").arg(picture).arg(shown ? "shows a line" : "shows none");
+                for (std::size_t line = 0; line < seen.size(); ++line)
+                    if (std::abs(picture - seen[line].first) <= 1 ||
+                        std::abs(picture - seen[line].second) <= 1)
+                        wrongLines.insert(static_cast<int>(line));
+            }
+            if (offLines > 0)
+                qInfo("%d lines no time of the format reaches: %s", offLines, qPrintable(wrong.join(", ")));
+            QVERIFY2(static_cast<int>(wrongLines.size()) <= offLines && (offLines > 0 || wrong.isEmpty()),
+                     qPrintable(QString("%1: lines on pictures %2-%3, %4-%5, %6-%7; wrong: %8")
+                                    .arg(viewer == Viewer::Mpv ? "mpv" : "ffmpeg")
+                                    .arg(seen[0].first)
+                                    .arg(seen[0].second)
+                                    .arg(seen[1].first)
+                                    .arg(seen[1].second)
+                                    .arg(seen[2].first)
+                                    .arg(seen[2].second)
+                                    .arg(wrong.join(", "))));
+        }
+    }
+
+    void exportingWithoutAVideoSaysSo() {
+        loadLines("{1}{2}one\n");
+        const std::size_t asked = dialogs_.requests.size();
+        const auto boxes = AnswerBoxes([&] { Xdotool({"key", "ctrl+e"}); });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, QString("Open the video first: the export takes the times of its pictures."));
+        QCOMPARE(dialogs_.requests.size(), asked);
     }
 
     // A video rewritten on disk while it is open: its frame index names other pictures now. The next use
