@@ -26,6 +26,10 @@ source "$source_dir/tests/e2e/lib.sh"
 # The program keeps nothing between runs: nothing may appear among the user's settings.
 export XDG_CONFIG_HOME=$work/config
 mkdir "$XDG_CONFIG_HOME"
+# Its temporary files (the lines drawn over the video, the dialogs' settings) go when it ends. The
+# toolkit and the sound system keep theirs in the runtime folder, which is the session's.
+export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime
+mkdir "$TMPDIR" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_program "$installed" "$work/log"
 [ -n "$shots" ] && import -window root "$shots/start.png"
 
@@ -94,12 +98,17 @@ fi
 # Closing the main window ends the program at once, with status 0.
 close_main_window
 if [ "$exit_status" != 0 ]; then echo "closing the main window: $exit_status"; failures=$((failures + 1)); fi
-# Without a runtime folder (XDG_RUNTIME_DIR, unset here), the sound system's client links one in as
-# pulse/; that is the sound system's, not the program's.
+# The sound system's client may link its runtime folder in as pulse/; that is the sound system's, not the
+# program's.
 left=$(find "$XDG_CONFIG_HOME" -mindepth 1 -not -path "$XDG_CONFIG_HOME/pulse*")
 if [ -n "$left" ]; then
     echo "the program left settings behind: $left"
     failures=$((failures + 1))
 fi
-echo "$((6 - failures)) passed, $failures failed"
+left=$(find "$TMPDIR" -mindepth 1)
+if [ -n "$left" ]; then
+    echo "the program left temporary files behind: $left"
+    failures=$((failures + 1))
+fi
+echo "$((7 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]
