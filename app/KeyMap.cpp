@@ -106,31 +106,32 @@ void KeyMap::ShiftSeconds(double seconds) {
         ShowPosition();
 }
 
-void KeyMap::PlayLine() {
+std::optional<std::pair<std::int32_t, std::optional<std::int32_t>>> KeyMap::SelectedLineFrames() const {
     const auto selected = main_.SelectedLine();
-    MediaPlayer& player = *video_.MediaPlayer1;
-    if (!selected || player.PlayState() == MPModes::mpNotReady)
-        return;
+    if (!selected || video_.MediaPlayer1->PlayState() == MPModes::mpNotReady)
+        return std::nullopt;
     const std::string& line = main_.Script().Lines()[*selected];
     const auto start = TryStrToInt(StartFrameText(line));
     if (!start)
-        return;
-    player.PlayFrom(*start, TryStrToInt(ParseTimingLine(line).End));
+        return std::nullopt;
+    return std::pair(*start, TryStrToInt(ParseTimingLine(line).End));
+}
+
+void KeyMap::PlayFrom(std::int32_t from, std::optional<std::int32_t> until) {
+    MediaPlayer& player = *video_.MediaPlayer1;
+    player.PlayFrom(from, until);
     if (player.PlayState() != MPModes::mpPlaying)
         ShowPosition();
 }
 
+void KeyMap::PlayLine() {
+    if (const auto frames = SelectedLineFrames())
+        PlayFrom(frames->first, frames->second);
+}
+
 void KeyMap::PlayBeforeLine() {
-    const auto selected = main_.SelectedLine();
-    MediaPlayer& player = *video_.MediaPlayer1;
-    if (!selected || player.PlayState() == MPModes::mpNotReady)
-        return;
-    const auto start = TryStrToInt(StartFrameText(main_.Script().Lines()[*selected]));
-    if (!start)
-        return;
-    player.PlayFrom(player.FrameShiftedBy(*start, -kLeadIn), *start);
-    if (player.PlayState() != MPModes::mpPlaying)
-        ShowPosition();
+    if (const auto frames = SelectedLineFrames())
+        PlayFrom(video_.MediaPlayer1->FrameShiftedBy(frames->first, -kLeadIn), frames->first);
 }
 
 void KeyMap::ShowPosition() {

@@ -4,6 +4,10 @@
 #include <QList>
 #include <QObject>
 
+#include <cstdint>
+#include <optional>
+#include <utility>
+
 class QKeyEvent;
 
 namespace framequill {
@@ -13,8 +17,8 @@ class TFormVideo;
 
 // The keys the user times with, in one place.
 // - The main window's Alt keys (Text File, Video File, Save, Goto, Begin, Next, End) and Ctrl+E (Export)
-//   act in the video window too, on the main window's selected line and frame field: a click on the player's bar makes
-//   the video window the active one, and the stamps that follow must not be lost.
+//   act in the video window too, on the main window's selected line and frame field: a click on the player's
+//   bar makes the video window the active one, and the stamps that follow must not be lost.
 // - The player's keys act on the video wherever the focus is in either window; a control's own meaning
 //   of the same key (word moves in the frame field) gives way:
 //     Ctrl+Space             play / pause, as the bar's Play and Pause
@@ -42,6 +46,10 @@ private:
     void SecondForward() { ShiftSeconds(1); }
     void PlayLine();
     void PlayBeforeLine();
+    // The selected line's start and end, when it has a start and a video is open.
+    std::optional<std::pair<std::int32_t, std::optional<std::int32_t>>> SelectedLineFrames() const;
+    // Plays, and shows where the video stands when it did not start playing.
+    void PlayFrom(std::int32_t from, std::optional<std::int32_t> until);
     void StepPictures(int pictures);
     void ShiftSeconds(double seconds);
     // Shows where a video that does not play stands, in the frame field and on the track bar.

@@ -350,12 +350,15 @@ private slots:
                                      MainForm->lbTxt->viewport()->mapToGlobal(QPoint(30, 30)));
         QApplication::sendEvent(MainForm->lbTxt->viewport(), &rightClick);
         QTRY_VERIFY(MainForm->PopupMenu1->isVisible());
-        QCOMPARE(MainForm->PopupMenu1->actions().size(), 2);
-        QCOMPARE(MainForm->PopupMenu1->actions().front()->text(), QString("About"));
-        // Beside it, the switch for the lines drawn over the video: on until the user turns it off.
-        const QAction* show = MainForm->PopupMenu1->actions().back();
-        QCOMPARE(show->text(), QString("Show Subtitles"));
-        QVERIFY(show->isCheckable() && show->isChecked());
+        const QList<QAction*> items = MainForm->PopupMenu1->actions();
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.front()->text(), QString("About"));
+        // Beside it, the switch for the lines drawn over the video, on until the user turns it off, and
+        // the export.
+        QCOMPARE(items[1]->text(), QString("Show Subtitles"));
+        QVERIFY(items[1]->isCheckable() && items[1]->isChecked());
+        QCOMPARE(items[2]->text(), QString("Export..."));
+        QCOMPARE(items[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
         MainForm->PopupMenu1->close();
         // From the keyboard the menu opens at the list's corner.
         QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5),

@@ -114,6 +114,21 @@ class VideoCommandTest : public QObject {
         QTest::keyClicks(MainForm->edFrameNumber, text);
     }
     const std::string& line(int n) { return MainForm->Script().Lines()[static_cast<std::size_t>(n)]; }
+    // Times lines 0, 1, ... by Goto and Begin, Goto and End at the given frames; gives the pictures on
+    // screen at each Begin and End.
+    std::vector<std::pair<int, int>> timeLines(const std::vector<std::pair<int, int>>& frames) {
+        std::vector<std::pair<int, int>> seen;
+        for (int line = 0; line < static_cast<int>(frames.size()); ++line) {
+            select(line);
+            const int begin = goTo(frames[static_cast<std::size_t>(line)].first);
+            MainForm->bttMarkBeginningClick();
+            const int end = goTo(frames[static_cast<std::size_t>(line)].second);
+            select(line);
+            MainForm->bttMarkEndClick();
+            seen.emplace_back(begin, end);
+        }
+        return seen;
+    }
     int goTo(int frame) {
         MainForm->SetFrameText(std::to_string(frame));
         MainForm->bttGotoClick();
@@ -333,16 +348,11 @@ private slots:
         loadLines("one\ntwo\nthree\nfour\n");
         openVideo(name.toUtf8().constData());
         const int length = player().Length();
-        std::vector<std::pair<int, int>> seen; // the pictures on screen at each line's Begin and End
-        for (int line = 0; line < 3; ++line) {
-            select(line);
-            const int begin = goTo(length * (10 + 25 * line) / 100);
-            MainForm->bttMarkBeginningClick();
-            const int end = goTo(length * (25 + 25 * line) / 100 + line);
-            select(line);
-            MainForm->bttMarkEndClick();
-            seen.emplace_back(begin, end);
-        }
+        std::vector<std::pair<int, int>> frames;
+        for (int line = 0; line < 3; ++line)
+            frames.emplace_back(length * (10 + 25 * line) / 100, length * (25 + 25 * line) / 100 + line);
+        // The pictures on screen at each line's Begin and End.
+        const std::vector<std::pair<int, int>> seen = timeLines(frames);
         const QString saved = folder_.filePath("timed.sub");
         dialogs_.answers.push_back(saved.toStdString());
         MainForm->bttSaveClick();
@@ -387,14 +397,10 @@ private slots:
         loadLines("one\ntwo\nthree\nfour\n");
         openVideo(name.toUtf8().constData());
         const int length = player().Length();
-        for (int line = 0; line < 3; ++line) {
-            select(line);
-            goTo(length * (10 + 25 * line) / 100);
-            MainForm->bttMarkBeginningClick();
-            goTo(length * (25 + 25 * line) / 100 + line);
-            select(line);
-            MainForm->bttMarkEndClick();
-        }
+        std::vector<std::pair<int, int>> frames;
+        for (int line = 0; line < 3; ++line)
+            frames.emplace_back(length * (10 + 25 * line) / 100, length * (25 + 25 * line) / 100 + line);
+        timeLines(frames);
         const QString saved = folder_.filePath("timed.sub");
         dialogs_.answers.push_back(saved.toStdString());
         MainForm->bttSaveClick();
@@ -591,16 +597,11 @@ private slots:
         loadLines("one\n{y:i}two|second row\nthree\nfour\n");
         openVideo(name.toUtf8().constData());
         const int length = player().Length();
-        std::vector<std::pair<int, int>> seen;
-        for (int line = 0; line < 3; ++line) {
-            select(line);
-            const int begin = goTo(length * (10 + 25 * line) / 100 + line);
-            MainForm->bttMarkBeginningClick();
-            const int end = goTo(length * (25 + 25 * line) / 100 + 2 * line);
-            select(line);
-            MainForm->bttMarkEndClick();
-            seen.emplace_back(begin, end);
-        }
+        std::vector<std::pair<int, int>> frames;
+        for (int line = 0; line < 3; ++line)
+            frames.emplace_back(length * (10 + 25 * line) / 100 + line,
+                                length * (25 + 25 * line) / 100 + 2 * line);
+        const std::vector<std::pair<int, int>> seen = timeLines(frames);
         const QString exported = folder_.filePath(QString("timed.") + extensions[format]);
         dialogs_.answers.push_back(exported.toStdString());
         MainForm->activateWindow();
