@@ -585,8 +585,4 @@ void MediaPlayer::SetLinesShown(bool shown) {
     preview_->SetShown(shown);
 }
 
-bool MediaPlayer::LinesShown() const {
-    return preview_->Shown();
-}
-
 } // namespace framequill

@@ -78,7 +78,6 @@ public:
     // The script's timed lines, drawn over the picture as viewers' players draw the saved file.
     void ShowLines(const Script& lines);
     void SetLinesShown(bool shown);
-    bool LinesShown() const;
 
 signals:
     // A play that PlayFrom bounded has paused on its last picture.

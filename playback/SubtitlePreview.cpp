@@ -17,7 +17,8 @@ SubtitlePreview::SubtitlePreview()
     Write(subtitles_);
 }
 
-// Written beside and renamed over, so that the player never reads half a file.
+// Written beside and renamed over, so that the player never reads half a file. Not the script's save: the
+// file lives as long as the program, and flushing it to disk at every stamp would only cost time.
 void SubtitlePreview::Write(const Script& subtitles) const {
     const std::string next = path_ + ".new";
     {
@@ -27,7 +28,7 @@ void SubtitlePreview::Write(const Script& subtitles) const {
             throw EWriteError();
     }
     if (std::rename(next.c_str(), path_.c_str()) != 0)
-        throw EFCreateError("Cannot create file " + path_);
+        throw EFCreateError(path_);
 }
 
 void SubtitlePreview::Attach(MpvSession& session) {

@@ -21,7 +21,6 @@ public:
     void Detach() { session_ = nullptr; }
     void SetLines(const Script& lines);
     void SetShown(bool shown);
-    bool Shown() const { return shown_; }
 
 private:
     void Write(const Script& subtitles) const;
