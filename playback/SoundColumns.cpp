@@ -1,0 +1,172 @@
+#include "SoundColumns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace framequill {
+namespace {
+
+constexpr double kChunkSeconds = 10;
+// Chunks read one by one either side of the centre before the order goes outward a minute at a time.
+constexpr std::ptrdiff_t kNearChunks = 3;
+constexpr std::ptrdiff_t kFarChunks = 6;
+// A lone picture has no neighbour to tell how long it lasts.
+constexpr double kLonePictureSeconds = 0.04;
+
+std::int16_t FullScale(float sample) {
+    return static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+}
+
+SoundExtent Merged(SoundExtent a, SoundExtent b) {
+    return {std::min(a.low, b.low), std::max(a.high, b.high)};
+}
+
+} // namespace
+
+ColumnRun::ColumnRun(std::span<const double> pictureSeconds, std::size_t first, std::size_t end)
+    : first_(first) {
+    const std::size_t count = pictureSeconds.size();
+    const auto pictureEnd = [&](std::size_t p) {
+        if (p + 1 < count)
+            return pictureSeconds[p + 1];
+        return pictureSeconds[p] + (p > 0 ? pictureSeconds[p] - pictureSeconds[p - 1] : kLonePictureSeconds);
+    };
+    bounds_.reserve((end - first) * kSoundSteps + 1);
+    for (std::size_t p = first; p < end; ++p) {
+        const double start = pictureSeconds[p];
+        const double length = pictureEnd(p) - start;
+        for (int step = 0; step < kSoundSteps; ++step)
+            bounds_.push_back(start + length * step / kSoundSteps);
+    }
+    bounds_.push_back(end > first ? pictureEnd(end - 1) : 0);
+    steps_.assign((end - first) * kSoundSteps,
+                  {std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()});
+}
+
+void ColumnRun::Add(double seconds, int rate, int channels, std::span<const float> samples) {
+    if (rate <= 0 || channels <= 0 || steps_.empty())
+        return;
+    const auto frames = static_cast<std::int64_t>(samples.size() / static_cast<std::size_t>(channels));
+    // The first sample at or after a time; a hair of tolerance so that a sample whose time equals the time
+    // in exact arithmetic counts as at it.
+    const auto sampleAt = [&](double time) {
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil((time - seconds) * rate - 1e-6)),
+                                        0, frames);
+    };
+    const auto after = std::upper_bound(bounds_.begin(), bounds_.end(), seconds) - bounds_.begin();
+    for (std::size_t step = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, after - 2));
+         step < steps_.size(); ++step) {
+        const std::int64_t from = sampleAt(bounds_[step]);
+        if (from >= frames)
+            break;
+        const std::int64_t to = sampleAt(bounds_[step + 1]);
+        Range& range = steps_[step];
+        for (std::int64_t i = from; i < to; ++i) {
+            const float* frame = samples.data() + i * channels;
+            float mixed = 0;
+            for (int c = 0; c < channels; ++c)
+                mixed += frame[c];
+            mixed /= static_cast<float>(channels);
+            range.low = std::min(range.low, mixed);
+            range.high = std::max(range.high, mixed);
+        }
+    }
+}
+
+std::vector<SoundExtent> ColumnRun::Steps() const {
+    std::vector<SoundExtent> extents;
+    extents.reserve(steps_.size());
+    for (const Range& range : steps_)
+        extents.push_back(range.low > range.high ? SoundExtent{}
+                                                 : SoundExtent{FullScale(range.low), FullScale(range.high)});
+    return extents;
+}
+
+SoundColumns::SoundColumns(std::size_t pictures)
+    : columns_(pictures), steps_(pictures * kSoundSteps), read_(pictures, false) {}
+
+void SoundColumns::Put(std::size_t first, std::span<const SoundExtent> steps) {
+    const std::size_t count = std::min(steps.size() / kSoundSteps, Count() - std::min(first, Count()));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t picture = first + i;
+        SoundExtent column = steps[i * kSoundSteps];
+        for (int step = 0; step < kSoundSteps; ++step) {
+            const SoundExtent extent = steps[i * kSoundSteps + static_cast<std::size_t>(step)];
+            steps_[picture * kSoundSteps + static_cast<std::size_t>(step)] = extent;
+            column = Merged(column, extent);
+        }
+        columns_[picture] = column;
+        read_[picture] = true;
+    }
+}
+
+std::optional<SoundExtent> SoundColumns::Columns(std::size_t first, std::size_t end) const {
+    if (first >= end || end > Count())
+        return std::nullopt;
+    SoundExtent merged = columns_[first];
+    for (std::size_t picture = first; picture < end; ++picture) {
+        if (!read_[picture])
+            return std::nullopt;
+        merged = Merged(merged, columns_[picture]);
+    }
+    return merged;
+}
+
+std::size_t SoundColumns::Bytes() const {
+    return (columns_.capacity() + steps_.capacity()) * sizeof(SoundExtent) + read_.capacity() / 8;
+}
+
+ReadingOrder::ReadingOrder(std::span<const double> pictureSeconds) {
+    for (std::size_t p = 0; p < pictureSeconds.size(); ++p)
+        if (chunkStarts_.empty() ||
+            pictureSeconds[p] >= pictureSeconds[0] + kChunkSeconds * static_cast<double>(chunkStarts_.size()))
+            chunkStarts_.push_back(p);
+    chunkRead_.assign(chunkStarts_.size(), false);
+    chunkStarts_.push_back(pictureSeconds.size());
+    CentreOn(0);
+}
+
+void ReadingOrder::CentreOn(std::size_t picture) {
+    centre_ = picture;
+    order_.clear();
+    nextInOrder_ = 0;
+    const auto chunks = static_cast<std::ptrdiff_t>(chunkRead_.size());
+    if (chunks == 0)
+        return;
+    const std::ptrdiff_t centre =
+        std::upper_bound(chunkStarts_.begin(), chunkStarts_.end() - 1, picture) - chunkStarts_.begin() - 1;
+    const auto add = [&](std::ptrdiff_t first, std::ptrdiff_t end) {
+        first = std::max<std::ptrdiff_t>(first, 0);
+        end = std::min(end, chunks);
+        if (first < end)
+            order_.emplace_back(first, end);
+    };
+    add(centre, centre + 1);
+    for (std::ptrdiff_t d = 1; d <= kNearChunks; ++d) {
+        add(centre + d, centre + d + 1);
+        add(centre - d, centre - d + 1);
+    }
+    for (std::ptrdiff_t after = centre + kNearChunks + 1, before = centre - kNearChunks;
+         after < chunks || before > 0; after += kFarChunks, before -= kFarChunks) {
+        add(after, after + kFarChunks);
+        add(before - kFarChunks, before);
+    }
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> ReadingOrder::Next() {
+    for (; nextInOrder_ < order_.size(); ++nextInOrder_) {
+        auto [first, end] = order_[nextInOrder_];
+        while (first < end && chunkRead_[first])
+            ++first;
+        if (first == end)
+            continue;
+        std::size_t last = first;
+        while (last < end && !chunkRead_[last])
+            chunkRead_[last++] = true;
+        return std::pair{chunkStarts_[first], chunkStarts_[last]};
+    }
+    return std::nullopt;
+}
+
+} // namespace framequill
