@@ -7,6 +7,7 @@
 #include "IntervalTimer.h"
 #include "ScriptModel.h"
 #include "playback/MediaPlayer.h"
+#include "playback/SoundStrip.h"
 #include "playback/TrackBar.h"
 #include "playback/Videoform.h"
 #include "script/Errors.h"
@@ -108,10 +109,12 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
     setBackgroundRole(QPalette::Button);
 
     script_ = new ScriptModel(this);
-    // Every change of the lines shows on the video.
+    // Every change of the lines shows on the video, and with the selection in the sound strip.
     const auto showLines = [this] {
-        if (FormVideo)
-            FormVideo->MediaPlayer1->ShowLines(script_->Lines());
+        if (!FormVideo)
+            return;
+        FormVideo->MediaPlayer1->ShowLines(script_->Lines());
+        FormVideo->SoundStrip1->ShowLines(script_->Lines(), SelectedLine());
     };
     connect(script_, &QAbstractItemModel::dataChanged, this, showLines);
     connect(script_, &QAbstractItemModel::modelReset, this, showLines);
@@ -134,6 +137,10 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
     lbTxt = new ScriptList(this, PopupMenu1);
     lbTxt->setObjectName("lbTxt");
     lbTxt->setModel(script_);
+    connect(lbTxt->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (FormVideo)
+            FormVideo->SoundStrip1->ShowLines(script_->Lines(), SelectedLine());
+    });
     edVideoFile = MakeEdit(this, "edVideoFile", true);
     edFrameNumber = MakeEdit(this, "edFrameNumber", false);
     edFrameNumber->setText("1");
@@ -373,10 +380,14 @@ void TMainForm::bttVideoFileClick() {
     FormVideo->WaitUntilFramed();
     MediaPlayer& player = *FormVideo->MediaPlayer1;
     player.Close();
-    player.SetLargestPicture(LargestPictureBesideThisWindow());
+    // The strip is shown again below the picture once the video proves to have sound.
+    FormVideo->ShowSound(std::nullopt);
+    player.SetLargestPicture(LargestPictureBesideThisWindow(), SoundStrip::kHeight);
     edVideoFile->setText(QString::fromStdString(OpenDialog1.FileName));
     player.SetFileName(OpenDialog1.FileName);
     player.Open();
+    FormVideo->ShowSound(player.Sound());
+    FormVideo->SoundStrip1->ShowLines(script_->Lines(), SelectedLine());
     // A medium without a picture leaves the window as it is.
     // Width and height in one resize: the window manager answers each resize later, and its answer to a
     // width alone could undo a height sent meanwhile. What the frame, the border and the lower panel take

@@ -197,6 +197,7 @@ void MediaPlayer::Open() {
 
     hasPicture_ = mpvHasVideo && !index.Empty();
     grid_ = {};
+    soundStream_.reset();
     if (hasPicture_) {
         // FFMS2 and mpv count time from different zeros; the first picture shown after the open ties
         // them together.
@@ -206,9 +207,14 @@ void MediaPlayer::Open() {
         for (std::size_t n = 0; n < index.Count(); ++n)
             pictureSeconds.push_back(index.Seconds(n) - offset);
         grid_ = FrameGrid(std::move(pictureSeconds), PlayersRate());
+        if (const auto stream = session_->Integer("current-tracks/audio/ff-index"))
+            soundStream_ = static_cast<int>(*stream);
         pictureSize_ = {static_cast<int>(session_->Integer("dwidth").value_or(0)),
                         static_cast<int>(session_->Integer("dheight").value_or(0))};
-        openingSize_ = OpeningPictureSize(pictureSize_, largestPicture_);
+        PictureSize largest = largestPicture_;
+        if (soundStream_)
+            largest.height -= heightForSound_;
+        openingSize_ = OpeningPictureSize(pictureSize_, largest);
         // Program and transport streams seek their demuxer after the target; starting it a keyframe
         // distance earlier lets the exact seek decode forward to the right picture.
         if (index.NeedsEarlyDemuxerSeek())
@@ -248,6 +254,7 @@ void MediaPlayer::Close() {
     }
     hasPicture_ = false;
     grid_ = {};
+    soundStream_.reset();
     PlaceSurface();
     SetButtons({{MPBtnType::btPlay, false},
                 {MPBtnType::btPause, false},
@@ -583,6 +590,19 @@ void MediaPlayer::ShowLines(const Script& lines) {
 
 void MediaPlayer::SetLinesShown(bool shown) {
     preview_->SetShown(shown);
+}
+
+std::optional<SoundSource> MediaPlayer::Sound() const {
+    if (!open_ || !hasPicture_ || !soundStream_)
+        return std::nullopt;
+    return SoundSource{openedPath_, *soundStream_, grid_};
+}
+
+std::optional<std::size_t> MediaPlayer::PictureShown() {
+    if (!open_ || !hasPicture_)
+        return std::nullopt;
+    DrainEvents();
+    return AtEnd() ? grid_.PictureCount() - 1 : PictureOnScreen();
 }
 
 } // namespace framequill

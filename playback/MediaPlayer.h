@@ -26,6 +26,16 @@ class ButtonBar;
 class MpvSession;
 class SubtitlePreview;
 
+// What showing a video's sound needs: the file, the stream of it that is heard, and the pictures.
+struct SoundSource {
+    std::string path;
+    // The stream's index in the file.
+    int stream = 0;
+    // The pictures' frame numbers and times on the player's clock, which counts from the file's start
+    // (its earliest stream's first time).
+    FrameGrid pictures;
+};
+
 // The player: a button bar that plays a video file into a display control, over libmpv. Positions and
 // lengths of a video are frame numbers as players read them (FrameGrid), from every picture's time in a
 // frame index read when the file opens. A medium without a picture counts in
@@ -57,8 +67,12 @@ public:
     QWidget* Display() const { return display_; }
     void SetDisplay(QWidget* display);
     void SetOnClick(ClickHandler handler) { onClick_ = std::move(handler); }
-    // The largest picture the next open may draw, from what the screen leaves the window that shows it.
-    void SetLargestPicture(PictureSize largest) { largestPicture_ = largest; }
+    // The largest picture the next open may draw, from what the screen leaves the window that shows it;
+    // a video with sound gives up the given height besides.
+    void SetLargestPicture(PictureSize largest, int heightForSound = 0) {
+        largestPicture_ = largest;
+        heightForSound_ = heightForSound;
+    }
 
     // What timing from the keyboard needs.
     // Presses a button of the bar as a click on it does; a greyed button does nothing.
@@ -78,6 +92,11 @@ public:
     // The script's timed lines, drawn over the picture as viewers' players draw the saved file.
     void ShowLines(const Script& lines);
     void SetLinesShown(bool shown);
+    // The open video's sound; none for a medium without pictures or without sound.
+    std::optional<SoundSource> Sound() const;
+    // The picture on screen, for a view that follows the video many times a second: without the check
+    // that the file is unchanged, which the user's next command makes; none while nothing is open.
+    std::optional<std::size_t> PictureShown();
 
 signals:
     // A play that PlayFrom bounded has paused on its last picture.
@@ -144,6 +163,9 @@ private:
     PictureSize pictureSize_;
     PictureSize openingSize_;
     PictureSize largestPicture_{1 << 20, 1 << 20};
+    int heightForSound_ = 0;
+    // The stream heard.
+    std::optional<int> soundStream_;
     std::int32_t stepCount_ = 0;
     Motion motion_ = Motion::Stopped;
     // A seek to the length puts the medium at its end, past the last picture's own time.

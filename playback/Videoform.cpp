@@ -1,6 +1,7 @@
 #include "Videoform.h"
 
 #include "MediaPlayer.h"
+#include "SoundStrip.h"
 #include "TrackBar.h"
 
 #include <QCloseEvent>
@@ -54,23 +55,43 @@ TFormVideo::TFormVideo(std::function<void(const std::string&)> setFrameText)
     MediaPlayer1->SetOnClick(
         [this](MPBtnType button, bool& doDefault) { MediaPlayer1Click(button, doDefault); });
 
+    SoundStrip1 = new SoundStrip(this);
+    SoundStrip1->hide();
+    connect(SoundStrip1, &SoundStrip::PictureClicked, this,
+            [this](std::int32_t frame) { SoundStrip1Click(frame); });
+
     // Panel1 354 x 287 at the starting size.
     resize(354 + 2 * kBorder, 287 + kPanel2Height + 2 * kBorder);
     move(607, 107);
 }
 
-// The player draws into a window inside Panel1, so it must stop before Panel1 goes.
+// The player draws into a window inside Panel1, so it must stop before Panel1 goes; the strip follows the
+// player, so it stops first.
 TFormVideo::~TFormVideo() {
+    delete SoundStrip1;
     delete MediaPlayer1;
 }
 
 void TFormVideo::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    Arrange();
+}
+
+void TFormVideo::Arrange() {
     const int innerWidth = width() - 2 * kBorder;
     const int innerHeight = height() - 2 * kBorder;
+    const int stripHeight = SoundStrip1->isVisibleTo(this) ? SoundStrip::kHeight : 0;
+    const int panel1Height = std::max(0, innerHeight - kPanel2Height - stripHeight);
     Panel2->setGeometry(kBorder, kBorder + innerHeight - kPanel2Height, innerWidth, kPanel2Height);
-    Panel1->setGeometry(kBorder, kBorder, innerWidth, std::max(0, innerHeight - kPanel2Height));
+    Panel1->setGeometry(kBorder, kBorder, innerWidth, panel1Height);
+    SoundStrip1->setGeometry(kBorder, kBorder + panel1Height, innerWidth, stripHeight);
     TrackBar1->setGeometry(1, 9, std::max(0, innerWidth - 3), 33);
+}
+
+void TFormVideo::ShowSound(std::optional<SoundSource> source) {
+    SoundStrip1->setVisible(source.has_value());
+    SoundStrip1->Show(std::move(source), [this] { return MediaPlayer1->PictureShown(); });
+    Arrange();
 }
 
 QMargins TFormVideo::FrameMargins() const {
@@ -109,6 +130,17 @@ void TFormVideo::TrackBar1Change() {
         return;
     MediaPlayer1->Seek(TrackBar1->Position());
     setFrameText_(std::to_string(MediaPlayer1->Position()));
+}
+
+void TFormVideo::SoundStrip1Click(std::int32_t frame) {
+    const bool wasPlaying = MediaPlayer1->PlayState() == MPModes::mpPlaying;
+    MediaPlayer1->Seek(frame);
+    if (wasPlaying) {
+        MediaPlayer1->Play();
+        return;
+    }
+    TrackBar1->ShowPosition(frame);
+    setFrameText_(std::to_string(frame));
 }
 
 void TFormVideo::MediaPlayer1Click(MPBtnType button, bool&) {

@@ -4,7 +4,9 @@
 
 #include <QMargins>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QFrame;
@@ -12,11 +14,14 @@ class QFrame;
 namespace framequill {
 
 class MediaPlayer;
+class SoundStrip;
 class TrackBar;
+struct SoundSource;
 enum class MPBtnType;
 
 // The video window: the picture in Panel1 above Panel2, which holds the track bar and the player's
-// button bar. The user can move, resize and minimise it, but not close it.
+// button bar; for a video with sound, the sound strip between them. The user can move, resize and
+// minimise it, but not close it.
 class TFormVideo : public QWidget {
     Q_OBJECT
 public:
@@ -28,9 +33,14 @@ public:
     QFrame* Panel2;
     MediaPlayer* MediaPlayer1;
     TrackBar* TrackBar1;
+    SoundStrip* SoundStrip1;
 
     void TrackBar1Change();
     void MediaPlayer1Click(MPBtnType button, bool& doDefault);
+    // Moves the video to the picture clicked in the sound strip, as the main window's Goto does.
+    void SoundStrip1Click(std::int32_t frame);
+    // Shows the strip for a video's sound, taking its height from the picture; none hides it.
+    void ShowSound(std::optional<SoundSource> source);
 
     // Sizes with the window frame included.
     int OuterWidth() const;
@@ -46,6 +56,7 @@ protected:
 
 private:
     QMargins FrameMargins() const;
+    void Arrange();
 
     std::function<void(const std::string&)> setFrameText_;
 };

@@ -5,6 +5,7 @@
 #include "app/IntervalTimer.h"
 #include "playback/ButtonBar.h"
 #include "playback/MediaPlayer.h"
+#include "playback/SoundStrip.h"
 #include "playback/TrackBar.h"
 #include "script/TimedExport.h"
 
@@ -147,6 +148,37 @@ class VideoCommandTest : public QObject {
             for (int x = 0; x < half.width(); ++x)
                 bright += qGray(half.pixel(x, y)) > 160 ? 1 : 0;
         return bright > 20;
+    }
+
+    SoundStrip& strip() { return *FormVideo->SoundStrip1; }
+    // The sound strip as the screen shows it, in the window's pixels.
+    QImage stripOnScreen() {
+        QCoreApplication::processEvents();
+        const QPoint corner = strip().mapToGlobal(QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, corner.x(), corner.y(), strip().width(), strip().height())
+            .toImage()
+            .scaled(strip().size());
+    }
+    // Whether the strip's column `column` columns right of the centre one (left, when negative) draws a
+    // sound louder than a quarter of full scale.
+    bool loudColumn(const QImage& image, int column) {
+        const int left = strip().ColumnLeft(column * strip().PicturesPerColumn());
+        for (int x = std::max(left, 0); x < left + strip().PixelsPerColumn() && x < image.width(); ++x)
+            for (int y = 1; y < image.height() / 2 - image.height() / 8; ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.green() > 150 && pixel.red() < 150 && pixel.blue() < 180)
+                    return true;
+            }
+        return false;
+    }
+    // Whether a burst of sound starts in the strip's column `column` columns right of the centre.
+    bool burstStartsIn(int column) {
+        const QImage image = stripOnScreen();
+        return loudColumn(image, column) && !loudColumn(image, column - 1);
+    }
+    bool readAround(std::size_t picture) {
+        return strip().Columns().Columns(picture - 10, picture + 10).has_value();
     }
 
 private slots:
@@ -977,6 +1009,110 @@ private slots:
         Xdotool({"key", "space"});
         QTRY_COMPARE(player().Position(), 20);
         QCOMPARE(onScreen(), 20);
+    }
+
+    // The sound strip. Each fixture's sound has tone bursts from 15 ms into pictures 20, 50 and 80.
+    void theStripShowsEachBurstFromItsFirstPicture_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("MP4, sound from 0.4 s on") << "bursts_late_sound.mp4";
+        QTest::newRow("Matroska, pictures from 0.54 s on") << "bursts_late_video.mkv";
+        QTest::newRow("transport stream, start delay") << "bursts.ts";
+    }
+    void theStripShowsEachBurstFromItsFirstPicture() {
+        QFETCH(QString, name);
+        openVideo(name.toUtf8().constData());
+        QVERIFY(strip().isVisible());
+        const FrameGrid pictures = player().Sound()->pictures;
+        for (const int burst : {20, 50, 80})
+            for (const int before : {0, 3}) {
+                QCOMPARE(goTo(pictures.NumberOf(static_cast<std::size_t>(burst - before))), burst - before);
+                QTRY_VERIFY(readAround(static_cast<std::size_t>(burst)));
+                QTRY_VERIFY2(burstStartsIn(before),
+                             qPrintable(QString("burst at %1, %2 pictures before").arg(burst).arg(before)));
+            }
+        // Ctrl + wheel over the strip zooms in and out; the burst stays where its picture is.
+        goTo(pictures.NumberOf(50));
+        const QPoint over = strip().mapToGlobal(QPoint(strip().width() / 2, strip().height() / 2));
+        const struct {
+            int button, notches, pixels, pictures;
+        } zooms[] = {{4, 3, 8, 1}, {4, 5, 16, 1}, {5, 6, 2, 1}, {5, 3, 1, 3}, {5, 9, 1, 8}};
+        for (const auto& zoom : zooms) {
+            Xdotool({"mousemove", QString::number(over.x()), QString::number(over.y()), "keydown", "ctrl",
+                     "click", "--repeat", QString::number(zoom.notches), "--delay", "30",
+                     QString::number(zoom.button), "keyup", "ctrl"});
+            QTRY_COMPARE(strip().PixelsPerColumn(), zoom.pixels);
+            QCOMPARE(strip().PicturesPerColumn(), zoom.pictures);
+            QTRY_VERIFY2(burstStartsIn(0), qPrintable(QString("%1 pixels a column").arg(zoom.pixels)));
+        }
+    }
+
+    // A video without sound has no strip and the window it always had; with sound the window is taller
+    // by the strip, which lies between the picture and the lower panel, as wide as they are.
+    void onlyAVideoWithSoundHasTheStripAndTheWindowGrowsByIt() {
+        openVideo("mpeg4.avi");
+        QVERIFY(!strip().isVisible());
+        const QSize without = FormVideo->frameGeometry().size();
+        openVideo("bursts_late_sound.mp4");
+        QVERIFY(strip().isVisible());
+        QCOMPARE(FormVideo->Panel1->size(), QSize(321, 241));
+        QTRY_COMPARE(FormVideo->frameGeometry().size(), without + QSize(0, SoundStrip::kHeight));
+        QCOMPARE(strip().geometry(), QRect(FormVideo->Panel1->x(), FormVideo->Panel1->geometry().bottom() + 1,
+                                           FormVideo->Panel1->width(), SoundStrip::kHeight));
+        QCOMPARE(strip().geometry().bottom() + 1, FormVideo->Panel2->y());
+        openVideo("sound_only.wav");
+        QVERIFY(!strip().isVisible());
+        openVideo("mpeg4.avi");
+        QVERIFY(!strip().isVisible());
+        QCOMPARE(FormVideo->Panel1->size(), QSize(321, 241));
+        QTRY_COMPARE(FormVideo->frameGeometry().size(), without);
+    }
+
+    // A click on a column moves the video to its picture, as Goto does: a playing video plays on.
+    void aClickOnTheStripMovesTheVideoToThatPicture() {
+        openVideo("bursts_late_video.mkv");
+        const FrameGrid pictures = player().Sound()->pictures;
+        goTo(pictures.NumberOf(50));
+        QTRY_VERIFY(readAround(50));
+        ClickAt(strip().mapToGlobal(QPoint(strip().ColumnLeft(5) + 1, strip().height() / 2)));
+        QTRY_COMPARE(onScreen(), 55);
+        QCOMPARE(player().Position(), pictures.NumberOf(55));
+        QCOMPARE(field(), QString::number(pictures.NumberOf(55)));
+        QCOMPARE(trackBar().Position(), pictures.NumberOf(55));
+        ClickAt(strip().mapToGlobal(QPoint(strip().ColumnLeft(-40) + 1, strip().height() / 2)));
+        QTRY_COMPARE(onScreen(), 15);
+        player().Play();
+        QTest::qWait(200);
+        const int before = player().Position();
+        ClickAt(strip().mapToGlobal(QPoint(strip().ColumnLeft(30) + 1, strip().height() / 2)));
+        QTRY_VERIFY(player().Position() >= before + 25);
+        QCOMPARE(player().PlayState(), MPModes::mpPlaying);
+    }
+
+    // The selected line's start and end are marked at the left edges of their pictures' columns, its span
+    // shaded; the other lines' spans are lighter.
+    void theSelectedLineIsMarkedInTheStrip() {
+        loadLines("{30}{50}one\n{60}{70}two\n");
+        openVideo("bursts_late_sound.mp4");
+        select(0);
+        goTo(40);
+        QTRY_VERIFY(readAround(40));
+        const auto at = [this](int fromCentre) {
+            return stripOnScreen().pixelColor(strip().ColumnLeft(fromCentre), 2);
+        };
+        const auto shade = [this](int fromCentre) {
+            return stripOnScreen().pixelColor(strip().ColumnLeft(fromCentre) + 1, 2);
+        };
+        QTRY_VERIFY(at(-10).blue() > 200 && at(-10).red() < 150); // the start
+        QVERIFY(at(10).red() > 200 && at(10).blue() < 150);       // the end
+        const QColor selected = shade(0), other = shade(25), none = shade(15);
+        QVERIFY2(selected.blue() > selected.red() + 30, qPrintable(selected.name()));
+        QVERIFY2(other.red() > none.red() + 10 && std::abs(other.red() - other.blue()) < 15,
+                 qPrintable(other.name()));
+        select(1);
+        QTRY_VERIFY(at(20).blue() > 200 && at(20).red() < 150);
+        QVERIFY(at(30).red() > 200 && at(30).blue() < 150);
+        QVERIFY(at(-10).blue() < 150);
+        QVERIFY(shade(0).blue() < shade(0).red() + 15);
     }
 
     void doubleClickDoesNothingBeforeAVideoWasChosen() {

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "SoundColumns.h"
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QObject;
+
+namespace framequill {
+
+// Reads a file's sound once, in a thread of its own, into the columns of its pictures: the part around
+// the picture on screen first (ReadingOrder). Every finished run of columns is handed to the thread that
+// made the reader, through its event loop; nothing else crosses. Destroying the reader stops it at once,
+// and what it had not handed on yet is dropped.
+class SoundReader {
+public:
+    // The steps of pictures [first, first + steps.size() / kSoundSteps).
+    using Received = std::function<void(std::size_t first, std::vector<SoundExtent> steps)>;
+
+    // pictureSeconds: every picture's time counted from the file's start, as players count it; stream:
+    // the sound's stream.
+    SoundReader(std::string path, int stream, std::vector<double> pictureSeconds, std::size_t centre,
+                Received received);
+    ~SoundReader();
+
+    // From any thread: the reading goes on around this picture after the run it is on.
+    void CentreOn(std::size_t picture) { centre_ = picture; }
+
+private:
+    void Read(const std::stop_token& stop);
+
+    const std::string path_;
+    const int stream_;
+    const std::vector<double> pictureSeconds_;
+    Received received_;
+    std::unique_ptr<QObject> receiver_;
+    std::atomic<std::size_t> centre_;
+    // Last, so that it stops before anything it uses goes.
+    std::jthread thread_;
+};
+
+} // namespace framequill

@@ -1,0 +1,228 @@
+#include "SoundStrip.h"
+
+#include "SoundReader.h"
+#include "script/PlayerSubtitles.h"
+#include "script/TimingLine.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace framequill {
+namespace {
+
+// Pixels a column and pictures a column, from the closest view to the widest.
+constexpr struct {
+    int pixels;
+    int pictures;
+} kZoomLevels[] = {{16, 1}, {12, 1}, {8, 1}, {6, 1}, {4, 1}, {3, 1}, {2, 1},
+                   {1, 1},  {1, 2},  {1, 3}, {1, 4}, {1, 6}, {1, 8}};
+constexpr int kDefaultZoom = 5;
+constexpr int kZoomCount = static_cast<int>(std::size(kZoomLevels));
+// Often enough that the strip scrolls smoothly while the video plays.
+constexpr int kFollowMs = 30;
+
+const QColor kBackground(28, 28, 30);
+const QColor kUnread(88, 88, 92);
+const QColor kWave(96, 200, 128);
+const QColor kOtherSpan(255, 255, 255, 26);
+const QColor kSelectedSpan(90, 150, 255, 72);
+const QColor kStartMark(90, 220, 255);
+const QColor kEndMark(255, 120, 90);
+const QColor kCentreLine(255, 226, 0);
+
+} // namespace
+
+SoundStrip::SoundStrip(QWidget* parent) : QWidget(parent), zoom_(kDefaultZoom), follow_(new QTimer(this)) {
+    setObjectName("SoundStrip");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setToolTip("Sound: click to move the video to a picture; Ctrl + wheel to zoom");
+    follow_->setInterval(kFollowMs);
+    connect(follow_, &QTimer::timeout, this, &SoundStrip::Follow);
+}
+
+SoundStrip::~SoundStrip() = default;
+
+void SoundStrip::Show(std::optional<SoundSource> source,
+                      std::function<std::optional<std::size_t>()> pictureShown) {
+    follow_->stop();
+    reader_.reset();
+    source_ = std::move(source);
+    pictureShown_ = std::move(pictureShown);
+    centre_ = 0;
+    columns_ = SoundColumns(source_ ? source_->pictures.PictureCount() : 0);
+    if (source_) {
+        centre_ = pictureShown_().value_or(0);
+        std::vector<double> pictureSeconds;
+        pictureSeconds.reserve(source_->pictures.PictureCount());
+        for (std::size_t p = 0; p < source_->pictures.PictureCount(); ++p)
+            pictureSeconds.push_back(source_->pictures.Seconds(p));
+        reader_ =
+            std::make_unique<SoundReader>(source_->path, source_->stream, std::move(pictureSeconds), centre_,
+                                          [this](std::size_t first, std::vector<SoundExtent> steps) {
+                                              columns_.Put(first, steps);
+                                              update();
+                                          });
+        follow_->start();
+    }
+    PlaceSpans();
+    update();
+}
+
+void SoundStrip::ShowLines(const Script& lines, std::optional<std::size_t> selected) {
+    lines_ = lines;
+    selected_ = selected;
+    PlaceSpans();
+    update();
+}
+
+void SoundStrip::PlaceSpans() {
+    spans_.clear();
+    spans_.reserve(lines_.size());
+    for (const std::string& line : lines_) {
+        const TimingLine timing = ParseTimingLine(line);
+        Span span;
+        if (const auto start = PlayersFrameNumber(timing.Beginning))
+            span.start = PictureOf(*start);
+        if (const auto end = PlayersFrameNumber(timing.End))
+            span.end = PictureOf(*end);
+        spans_.push_back(span);
+    }
+}
+
+std::size_t SoundStrip::PictureOf(std::int32_t frame) const {
+    if (!source_)
+        return 0;
+    return frame >= source_->pictures.Length() ? source_->pictures.PictureCount()
+                                               : source_->pictures.PictureOf(frame);
+}
+
+void SoundStrip::Follow() {
+    const auto shown = pictureShown_();
+    if (!shown || *shown == centre_)
+        return;
+    centre_ = *shown;
+    reader_->CentreOn(centre_);
+    update();
+}
+
+int SoundStrip::PixelsPerColumn() const {
+    return kZoomLevels[zoom_].pixels;
+}
+
+int SoundStrip::PicturesPerColumn() const {
+    return kZoomLevels[zoom_].pictures;
+}
+
+int SoundStrip::ColumnLeft(std::ptrdiff_t fromCentre) const {
+    const std::ptrdiff_t pictures = PicturesPerColumn();
+    // Rounded down, so that the pictures just before the centre share the column before it.
+    const std::ptrdiff_t column =
+        fromCentre >= 0 ? fromCentre / pictures : -((-fromCentre + pictures - 1) / pictures);
+    return width() / 2 - PixelsPerColumn() / 2 + static_cast<int>(column) * PixelsPerColumn();
+}
+
+int SoundStrip::LeftOf(std::size_t picture) const {
+    return ColumnLeft(static_cast<std::ptrdiff_t>(picture) - static_cast<std::ptrdiff_t>(centre_));
+}
+
+void SoundStrip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), kBackground);
+    if (!source_)
+        return;
+    const int pixels = PixelsPerColumn();
+    const auto pictures = static_cast<std::ptrdiff_t>(PicturesPerColumn());
+    const auto count = static_cast<std::ptrdiff_t>(columns_.Count());
+    const int middle = height() / 2;
+    const double scale = (height() / 2 - 2) / 32767.0;
+    const auto yOf = [&](std::int16_t sample) {
+        return middle - static_cast<int>(std::lround(sample * scale));
+    };
+    const QBrush unread(kUnread, Qt::BDiagPattern);
+
+    const int centreLeft = ColumnLeft(0);
+    const std::ptrdiff_t firstColumn = -(centreLeft + pixels - 1) / pixels;
+    const std::ptrdiff_t lastColumn = (width() - centreLeft) / pixels;
+    // Behind the sound, so that a column one pixel wide still shows it.
+    painter.setPen(kCentreLine);
+    painter.drawLine(centreLeft, 0, centreLeft, height() - 1);
+    // Behind the sound, so that a column one pixel wide still shows it.
+    painter.setPen(kCentreLine);
+    painter.drawLine(centreLeft, 0, centreLeft, height() - 1);
+    painter.setPen(kWave);
+    for (std::ptrdiff_t column = firstColumn; column <= lastColumn; ++column) {
+        const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(centre_) + column * pictures;
+        const std::ptrdiff_t end = std::min(first + pictures, count);
+        if (first < 0 || first >= count)
+            continue;
+        const int left = centreLeft + static_cast<int>(column) * pixels;
+        const auto extent = columns_.Columns(static_cast<std::size_t>(first), static_cast<std::size_t>(end));
+        if (!extent) {
+            painter.fillRect(left, 0, pixels, height(), unread);
+            continue;
+        }
+        for (int x = 0; x < pixels; ++x) {
+            // A wide column shows its picture's finer steps.
+            const SoundExtent shown = pixels >= kSoundSteps ? columns_.Step(static_cast<std::size_t>(first),
+                                                                            x * kSoundSteps / pixels)
+                                                            : *extent;
+            painter.drawLine(left + x, yOf(shown.high), left + x, yOf(shown.low));
+        }
+    }
+
+    for (std::size_t line = 0; line < spans_.size(); ++line)
+        if (line != selected_)
+            PaintSpan(painter, spans_[line], false);
+    if (selected_ && *selected_ < spans_.size())
+        PaintSpan(painter, spans_[*selected_], true);
+}
+
+void SoundStrip::PaintSpan(QPainter& painter, const Span& span, bool selected) const {
+    if (span.start && span.end && *span.end > *span.start)
+        painter.fillRect(QRect(QPoint(LeftOf(*span.start), 0), QPoint(LeftOf(*span.end) - 1, height() - 1)),
+                         selected ? kSelectedSpan : kOtherSpan);
+    if (!selected)
+        return;
+    if (span.start) {
+        painter.setPen(kStartMark);
+        painter.drawLine(LeftOf(*span.start), 0, LeftOf(*span.start), height() - 1);
+    }
+    if (span.end) {
+        painter.setPen(kEndMark);
+        painter.drawLine(LeftOf(*span.end), 0, LeftOf(*span.end), height() - 1);
+    }
+}
+
+void SoundStrip::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    // One notch is 120; a touchpad turns by less.
+    wheelTurned_ += event->angleDelta().y();
+    const int steps = wheelTurned_ / 120;
+    wheelTurned_ %= 120;
+    zoom_ = std::clamp(zoom_ - steps, 0, kZoomCount - 1);
+    update();
+    event->accept();
+}
+
+void SoundStrip::mousePressEvent(QMouseEvent* event) {
+    if (!source_ || event->button() != Qt::LeftButton || columns_.Count() == 0)
+        return;
+    const int x = static_cast<int>(event->position().x());
+    const int centreLeft = ColumnLeft(0);
+    const std::ptrdiff_t column = x >= centreLeft
+                                      ? (x - centreLeft) / PixelsPerColumn()
+                                      : -((centreLeft - x + PixelsPerColumn() - 1) / PixelsPerColumn());
+    const std::ptrdiff_t picture =
+        std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(centre_) + column * PicturesPerColumn(), 0,
+                                   static_cast<std::ptrdiff_t>(columns_.Count()) - 1);
+    emit PictureClicked(source_->pictures.NumberOf(static_cast<std::size_t>(picture)));
+}
+
+} // namespace framequill

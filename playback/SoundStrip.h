@@ -1,0 +1,85 @@
+#pragma once
+
+#include "MediaPlayer.h"
+#include "SoundColumns.h"
+#include "script/Script.h"
+
+#include <QWidget>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace framequill {
+
+class SoundReader;
+
+// The sound of the video, drawn picture by picture: each picture is a column holding the lowest and
+// highest sample heard while it is on screen, and the picture on screen is the column whose left edge the
+// line in the middle marks. The timed lines' spans lie over it, the selected line's with its start and end
+// marked at the left edges of their pictures' columns. Ctrl + wheel zooms; a click moves the video to the
+// picture under the pointer.
+class SoundStrip : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 80;
+
+    explicit SoundStrip(QWidget* parent);
+    ~SoundStrip() override;
+
+    // Starts reading and showing a video's sound, following the picture that pictureShown names; none
+    // stops and forgets it.
+    void Show(std::optional<SoundSource> source, std::function<std::optional<std::size_t>()> pictureShown);
+    void ShowLines(const Script& lines, std::optional<std::size_t> selected);
+
+    // A column is PixelsPerPicture() wide and stands for PicturesPerColumn() pictures.
+    int PixelsPerColumn() const;
+    int PicturesPerColumn() const;
+    // The left edge of the column that holds the picture `fromCentre` pictures after the one on screen.
+    int ColumnLeft(std::ptrdiff_t fromCentre) const;
+    const SoundColumns& Columns() const { return columns_; }
+
+signals:
+    // The frame number of the picture clicked.
+    void PictureClicked(std::int32_t frame);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    struct Span {
+        std::optional<std::size_t> start;
+        std::optional<std::size_t> end;
+    };
+
+    void Follow();
+    // The lines' starts and ends as pictures.
+    void PlaceSpans();
+    // The picture a frame number names; a number past the last picture lies after it.
+    std::size_t PictureOf(std::int32_t frame) const;
+    // The x of the left edge of a picture's column.
+    int LeftOf(std::size_t picture) const;
+    void PaintSpan(QPainter& painter, const Span& span, bool selected) const;
+
+    std::optional<SoundSource> source_;
+    std::function<std::optional<std::size_t>()> pictureShown_;
+    std::unique_ptr<SoundReader> reader_;
+    SoundColumns columns_;
+    std::size_t centre_ = 0;
+    Script lines_;
+    std::vector<Span> spans_;
+    std::optional<std::size_t> selected_;
+    // An index into the zoom levels; and the wheel's turn not yet a whole step.
+    int zoom_;
+    int wheelTurned_ = 0;
+    QTimer* follow_;
+};
+
+} // namespace framequill
