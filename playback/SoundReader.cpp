@@ -52,7 +52,9 @@ struct Block {
 // start (its earliest stream's first time) as players count them.
 class Decoder {
 public:
-    Decoder(const std::string& path, int stream) : path_(path), streamIndex_(stream) {
+    // Reading and seeking give up at once when the stop is requested.
+    Decoder(const std::string& path, int stream, const std::stop_token& stop)
+        : path_(path), streamIndex_(stream), stop_(stop) {
         OpenFile();
         const AVCodec* codec = avcodec_find_decoder(stream_->codecpar->codec_id);
         if (!codec || stream_->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
@@ -71,22 +73,24 @@ public:
 
     ~Decoder() { av_channel_layout_uninit(&resampledLayout_); }
 
-    // Makes the next block one that starts at or before the given time, or the stream's first. Demuxers
-    // of some containers land after the time sought, so a landing too late is tried again from further
-    // back; near the start the file is read again from its beginning.
+    // Makes the next block one that starts at or before the given time, or the stream's first. Every move
+    // opens the file afresh: a demuxer indexes every packet of the sound it reads, and reading in the
+    // middle of that index moves the rest of it each time (a two-hour Matroska file read from its middle
+    // outward took 1.5 times as long). Demuxers of some containers land after the time sought, so a
+    // landing too late is tried again from further back; near the start the file is read from its
+    // beginning.
     void SeekBefore(double seconds) {
         for (double back = 0.5;; back *= 4) {
-            const double target = seconds - back;
-            if (target <= firstSeconds_) {
-                OpenFile();
-                Restart();
-                return;
-            }
-            const auto timestamp =
-                static_cast<std::int64_t>(std::floor((target + fileStart_) / av_q2d(stream_->time_base)));
-            if (avformat_seek_file(format_.get(), streamIndex_, INT64_MIN, timestamp, timestamp, 0) < 0)
-                throw Error("Cannot move in the sound");
+            OpenFile();
             Restart();
+            const double target = seconds - back;
+            if (target <= firstSeconds_)
+                return;
+            const AVStream* by = format_->streams[seekStream_];
+            const auto timestamp =
+                static_cast<std::int64_t>(std::floor((target + fileStart_) / av_q2d(by->time_base)));
+            if (avformat_seek_file(format_.get(), seekStream_, INT64_MIN, timestamp, timestamp, 0) < 0)
+                throw Error("Cannot move in the sound");
             Block first;
             if (!Decode(first))
                 return;
@@ -108,7 +112,13 @@ public:
 
 private:
     void OpenFile() {
-        AVFormatContext* opened = nullptr;
+        AVFormatContext* opened = avformat_alloc_context();
+        if (!opened)
+            throw Error("Out of memory");
+        opened->interrupt_callback = {
+            [](void* stop) -> int { return static_cast<const std::stop_token*>(stop)->stop_requested(); },
+            const_cast<std::stop_token*>(&stop_)};
+        // On failure the context is freed.
         if (avformat_open_input(&opened, path_.c_str(), nullptr, nullptr) < 0)
             throw Error("Cannot read the sound of " + path_);
         format_.reset(opened);
@@ -119,6 +129,11 @@ private:
         for (unsigned i = 0; i < format_->nb_streams; ++i)
             if (static_cast<int>(i) != streamIndex_)
                 format_->streams[i]->discard = AVDISCARD_ALL;
+        // Moves go by the pictures' index where there is one: a Matroska file's cues often list only the
+        // pictures, and the sound's own index holds only what has been read, so that a move past it reads
+        // the whole file up to the place.
+        const int pictures = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        seekStream_ = pictures >= 0 ? pictures : streamIndex_;
         fileStart_ = format_->start_time != AV_NOPTS_VALUE
                          ? static_cast<double>(format_->start_time) / AV_TIME_BASE
                          : 0.0;
@@ -220,6 +235,8 @@ private:
 
     const std::string path_;
     const int streamIndex_;
+    const std::stop_token stop_;
+    int seekStream_ = 0;
     std::unique_ptr<AVFormatContext, FormatCloser> format_;
     AVStream* stream_ = nullptr;
     std::unique_ptr<AVCodecContext, CodecFreer> codec_;
@@ -252,7 +269,7 @@ void SoundReader::Read(const std::stop_token& stop) {
     // Playing the video comes first.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
     try {
-        Decoder decoder(path_, stream_);
+        Decoder decoder(path_, stream_, stop);
         ReadingOrder order(pictureSeconds_);
         // The block that reached past the last run: the next run takes it up when it follows on.
         std::optional<Block> carried;
