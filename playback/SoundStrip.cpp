@@ -150,10 +150,9 @@ void SoundStrip::paintEvent(QPaintEvent*) {
     // Behind the sound, so that a column one pixel wide still shows it.
     painter.setPen(kCentreLine);
     painter.drawLine(centreLeft, 0, centreLeft, height() - 1);
-    // Behind the sound, so that a column one pixel wide still shows it.
-    painter.setPen(kCentreLine);
-    painter.drawLine(centreLeft, 0, centreLeft, height() - 1);
-    painter.setPen(kWave);
+    // Drawn in one go: a strip as wide as a 4K screen is thousands of lines, many times a second.
+    std::vector<QLine> wave;
+    wave.reserve(static_cast<std::size_t>(width()));
     for (std::ptrdiff_t column = firstColumn; column <= lastColumn; ++column) {
         const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(centre_) + column * pictures;
         const std::ptrdiff_t end = std::min(first + pictures, count);
@@ -170,9 +169,11 @@ void SoundStrip::paintEvent(QPaintEvent*) {
             const SoundExtent shown = pixels >= kSoundSteps ? columns_.Step(static_cast<std::size_t>(first),
                                                                             x * kSoundSteps / pixels)
                                                             : *extent;
-            painter.drawLine(left + x, yOf(shown.high), left + x, yOf(shown.low));
+            wave.emplace_back(left + x, yOf(shown.high), left + x, yOf(shown.low));
         }
     }
+    painter.setPen(kWave);
+    painter.drawLines(wave.data(), static_cast<int>(wave.size()));
 
     for (std::size_t line = 0; line < spans_.size(); ++line)
         if (line != selected_)
