@@ -1067,6 +1067,38 @@ private slots:
         QTRY_COMPARE(FormVideo->frameGeometry().size(), without);
     }
 
+    // Where the screen's height limits the picture, the strip's height comes off it, so that the window
+    // with the strip and every control still lies on the screen, docked (this test runs on other screens
+    // too).
+    void aVideoWithSoundFitsTheScreenWithItsStrip() {
+        const QRect screen = MainForm->screen()->availableGeometry();
+        MainForm->move(screen.left(), MainForm->y());
+        QTRY_COMPARE(MainForm->frameGeometry().left(), screen.left());
+        openVideo("large_1440x1080_sound.mp4");
+        const auto picture = player().PictureRect();
+        QVERIFY(picture);
+        QVERIFY(strip().isVisible());
+        QCOMPARE(FormVideo->Panel1->size(), QSize(picture->Right, picture->Bottom) + QSize(1, 1));
+        QVERIFY2(picture->Bottom < 1080, "the picture is drawn scaled down");
+        QTRY_VERIFY2(screen.contains(FormVideo->frameGeometry()),
+                     qPrintable(QString("video window %1,%2 %3x%4")
+                                    .arg(FormVideo->frameGeometry().x())
+                                    .arg(FormVideo->frameGeometry().y())
+                                    .arg(FormVideo->frameGeometry().width())
+                                    .arg(FormVideo->frameGeometry().height())));
+        // Docked where it belongs, not pushed up by the window manager.
+        const QRect main = MainForm->frameGeometry();
+        QTRY_COMPARE(FormVideo->frameGeometry().topLeft(), QPoint(main.left() + main.width(), main.top()));
+        for (QWidget* control :
+             {static_cast<QWidget*>(FormVideo->Panel1), static_cast<QWidget*>(&strip()),
+              static_cast<QWidget*>(FormVideo->TrackBar1), static_cast<QWidget*>(FormVideo->MediaPlayer1)}) {
+            const QRect global(control->mapToGlobal(QPoint(0, 0)), control->size());
+            QVERIFY2(screen.contains(global), control->objectName().toUtf8());
+        }
+        player().Seek(5);
+        QTRY_COMPARE(FrameOnScreen(FormVideo->Panel1, 72.0 * picture->Right / 1440), 5);
+    }
+
     // A click on a column moves the video to its picture, as Goto does: a playing video plays on.
     void aClickOnTheStripMovesTheVideoToThatPicture() {
         openVideo("bursts_late_video.mkv");
