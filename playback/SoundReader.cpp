@@ -15,6 +15,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace framequill {
@@ -91,6 +92,8 @@ public:
                 static_cast<std::int64_t>(std::floor((target + fileStart_) / av_q2d(by->time_base)));
             if (avformat_seek_file(format_.get(), seekStream_, INT64_MIN, timestamp, timestamp, 0) < 0)
                 throw Error("Cannot move in the sound");
+            // A little before, for decoders that build each block on the one before.
+            decodeFrom_ = target - 0.2;
             Block first;
             if (!Decode(first))
                 return;
@@ -126,14 +129,15 @@ private:
             static_cast<unsigned>(streamIndex_) >= format_->nb_streams)
             throw Error("Cannot read the sound of " + path_);
         stream_ = format_->streams[streamIndex_];
-        for (unsigned i = 0; i < format_->nb_streams; ++i)
-            if (static_cast<int>(i) != streamIndex_)
-                format_->streams[i]->discard = AVDISCARD_ALL;
-        // Moves go by the pictures' index where there is one: a Matroska file's cues often list only the
-        // pictures, and the sound's own index holds only what has been read, so that a move past it reads
-        // the whole file up to the place.
+        // Moves go by the pictures: a Matroska file's cues often list only the pictures, and the sound's own
+        // index holds only what has been read, so that a move past it reads the whole file up to the place.
+        // The pictures' packets are read too (a transport stream finds a place by their times), and
+        // dropped; every other stream is left unread.
         const int pictures = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         seekStream_ = pictures >= 0 ? pictures : streamIndex_;
+        for (unsigned i = 0; i < format_->nb_streams; ++i)
+            if (static_cast<int>(i) != streamIndex_ && static_cast<int>(i) != seekStream_)
+                format_->streams[i]->discard = AVDISCARD_ALL;
         fileStart_ = format_->start_time != AV_NOPTS_VALUE
                          ? static_cast<double>(format_->start_time) / AV_TIME_BASE
                          : 0.0;
@@ -148,6 +152,7 @@ private:
         draining_ = false;
         nextSeconds_.reset();
         pending_.reset();
+        decodeFrom_ = -std::numeric_limits<double>::infinity();
     }
 
     double SecondsOf(std::int64_t timestamp) const {
@@ -181,7 +186,11 @@ private:
                 avcodec_send_packet(codec_.get(), nullptr);
                 return;
             }
-            const bool ours = packet_->stream_index == streamIndex_;
+            // Packets that end well before the place moved to are not decoded: a move lands on the
+            // keyframe of the pictures before it, seconds early.
+            const bool ours = packet_->stream_index == streamIndex_ &&
+                              (packet_->pts == AV_NOPTS_VALUE ||
+                               SecondsOf(packet_->pts + packet_->duration) >= decodeFrom_);
             // A damaged packet is skipped, as players skip it.
             if (ours)
                 avcodec_send_packet(codec_.get(), packet_.get());
@@ -250,6 +259,7 @@ private:
     // The stream's first time.
     double firstSeconds_ = 0;
     std::optional<double> nextSeconds_;
+    double decodeFrom_ = -std::numeric_limits<double>::infinity();
     std::optional<Block> pending_;
     bool draining_ = false;
     bool ended_ = false;

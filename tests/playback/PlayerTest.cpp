@@ -3,6 +3,7 @@
 #include "playback/ButtonBar.h"
 #include "playback/FrameIndex.h"
 #include "playback/MediaPlayer.h"
+#include "playback/SoundReader.h"
 #include "playback/TrackBar.h"
 #include "playback/Videoform.h"
 
@@ -287,6 +288,38 @@ private slots:
         }
         open(Media("mjpeg.avi"));
         QCOMPARE(player()->Length(), 96);
+    }
+
+    // The reader starts where it is told, moving there in the file, and puts each burst of sound in the
+    // column of the picture it starts in; a file without pictures or without sound has none to read.
+    void theSoundIsReadFromThePictureOnScreenOutward() {
+        open(Media("bursts_long.ts"));
+        const auto sound = player()->Sound();
+        QVERIFY(sound);
+        const std::size_t count = sound->pictures.PictureCount();
+        std::vector<double> seconds;
+        for (std::size_t p = 0; p < count; ++p)
+            seconds.push_back(sound->pictures.Seconds(p));
+        SoundColumns columns(count);
+        std::vector<std::size_t> runs;
+        const SoundReader reader(sound->path, sound->stream, seconds, 850,
+                                 [&](std::size_t first, std::vector<SoundExtent> steps) {
+                                     runs.push_back(first);
+                                     columns.Put(first, steps);
+                                 });
+        QTRY_VERIFY(columns.Columns(0, count));
+        // Ten seconds at a time: 30 s to the end first, then back towards the start.
+        QCOMPARE(runs, (std::vector<std::size_t>{750, 500, 250, 0}));
+        for (const std::size_t burst : {20, 850}) {
+            QVERIFY2(columns.Column(burst).high > 16000, qPrintable(QString::number(burst)));
+            QVERIFY2(columns.Column(burst - 1).high < 1000, qPrintable(QString::number(burst)));
+        }
+        QCOMPARE(columns.Column(400), SoundExtent{});
+
+        open(Media("mpeg4.avi"));
+        QVERIFY(!player()->Sound());
+        open(Media("sound_only.wav"));
+        QVERIFY(!player()->Sound());
     }
 
     void aSoundFileHasNoPictureAndCountsMilliseconds() {
