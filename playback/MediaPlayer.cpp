@@ -293,8 +293,10 @@ void MediaPlayer::Freeze(Motion motion) {
     const bool atEnd = AtEnd();
     const std::size_t shown = hasPicture_ ? PictureOnScreen() : 0;
     Halt(motion);
-    if (wasPlaying && hasPicture_ && !atEnd)
+    if (wasPlaying && hasPicture_ && !atEnd) {
         MoveTo(grid_.Seconds(shown));
+        emit Moved();
+    }
 }
 
 // The rate players read a frame-numbered subtitle file with: the container's rate as mpv reports it.
@@ -371,6 +373,7 @@ void MediaPlayer::Seek(std::int32_t target) {
         MoveTo(SecondsOf(clamped));
     // mpv holds the last picture at its own time; the position it stands for is the end.
     parkedAtEnd_ = clamped == Length();
+    emit Moved();
 }
 
 void MediaPlayer::MoveTo(double seconds) {
@@ -575,6 +578,7 @@ void MediaPlayer::CheckPlayLimit() {
     Halt(Motion::Paused);
     MoveTo(grid_.Seconds(last));
     ApplyButtonRule(MPBtnType::btPause);
+    emit Moved();
     emit PausedAtTheEnd();
 }
 

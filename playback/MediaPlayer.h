@@ -94,13 +94,16 @@ public:
     void SetLinesShown(bool shown);
     // The open video's sound; none for a medium without pictures or without sound.
     std::optional<SoundSource> Sound() const;
-    // The picture on screen, for a view that follows the video many times a second: without the check
-    // that the file is unchanged, which the user's next command makes; none while nothing is open.
+    // The picture on screen, for a view that follows the video: without the check that the file is
+    // unchanged, which the user's next command makes; none while nothing is open.
     std::optional<std::size_t> PictureShown();
 
 signals:
     // A play that PlayFrom bounded has paused on its last picture.
     void PausedAtTheEnd();
+    // The picture on screen was moved to, by a seek or by a pause or stop putting the picture on screen
+    // back in place.
+    void Moved();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

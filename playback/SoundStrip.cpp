@@ -36,26 +36,37 @@ const QColor kCentreLine(255, 226, 0);
 
 } // namespace
 
-SoundStrip::SoundStrip(QWidget* parent) : QWidget(parent), zoom_(kDefaultZoom), follow_(new QTimer(this)) {
+SoundStrip::SoundStrip(QWidget* parent, MediaPlayer& player)
+    : QWidget(parent), player_(player), zoom_(kDefaultZoom), follow_(new QTimer(this)) {
     setObjectName("SoundStrip");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setToolTip("Sound: click to move the video to a picture; Ctrl + wheel to zoom");
     follow_->setInterval(kFollowMs);
-    connect(follow_, &QTimer::timeout, this, &SoundStrip::Follow);
+    // Asking the player where it is wakes the media system each time: only while it plays is it asked
+    // often, and a move while it stands still is told.
+    connect(follow_, &QTimer::timeout, this, [this] {
+        const bool playing = player_.PlayState() == MPModes::mpPlaying;
+        // Once more after a play, for the picture it ended on.
+        if (playing || wasPlaying_)
+            Follow();
+        wasPlaying_ = playing;
+    });
+    connect(&player_, &MediaPlayer::Moved, this, [this] {
+        if (source_)
+            Follow();
+    });
 }
 
 SoundStrip::~SoundStrip() = default;
 
-void SoundStrip::Show(std::optional<SoundSource> source,
-                      std::function<std::optional<std::size_t>()> pictureShown) {
+void SoundStrip::Show(std::optional<SoundSource> source) {
     follow_->stop();
     reader_.reset();
     source_ = std::move(source);
-    pictureShown_ = std::move(pictureShown);
     centre_ = 0;
     columns_ = SoundColumns(source_ ? source_->pictures.PictureCount() : 0);
     if (source_) {
-        centre_ = pictureShown_().value_or(0);
+        centre_ = player_.PictureShown().value_or(0);
         std::vector<double> pictureSeconds;
         pictureSeconds.reserve(source_->pictures.PictureCount());
         for (std::size_t p = 0; p < source_->pictures.PictureCount(); ++p)
@@ -101,7 +112,7 @@ std::size_t SoundStrip::PictureOf(std::int32_t frame) const {
 }
 
 void SoundStrip::Follow() {
-    const auto shown = pictureShown_();
+    const auto shown = player_.PictureShown();
     if (!shown || *shown == centre_)
         return;
     centre_ = *shown;

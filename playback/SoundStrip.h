@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,12 +28,12 @@ class SoundStrip : public QWidget {
 public:
     static constexpr int kHeight = 80;
 
-    explicit SoundStrip(QWidget* parent);
+    // The strip follows the picture the player shows.
+    SoundStrip(QWidget* parent, MediaPlayer& player);
     ~SoundStrip() override;
 
-    // Starts reading and showing a video's sound, following the picture that pictureShown names; none
-    // stops and forgets it.
-    void Show(std::optional<SoundSource> source, std::function<std::optional<std::size_t>()> pictureShown);
+    // Starts reading and showing a video's sound; none stops and forgets it.
+    void Show(std::optional<SoundSource> source);
     void ShowLines(const Script& lines, std::optional<std::size_t> selected);
 
     // A column is PixelsPerPicture() wide and stands for PicturesPerColumn() pictures.
@@ -59,6 +58,7 @@ private:
         std::optional<std::size_t> end;
     };
 
+    // Moves to the picture on screen.
     void Follow();
     // The lines' starts and ends as pictures.
     void PlaceSpans();
@@ -69,7 +69,7 @@ private:
     void PaintSpan(QPainter& painter, const Span& span, bool selected) const;
 
     std::optional<SoundSource> source_;
-    std::function<std::optional<std::size_t>()> pictureShown_;
+    MediaPlayer& player_;
     std::unique_ptr<SoundReader> reader_;
     SoundColumns columns_;
     std::size_t centre_ = 0;
@@ -79,7 +79,9 @@ private:
     // An index into the zoom levels; and the wheel's turn not yet a whole step.
     int zoom_;
     int wheelTurned_ = 0;
+    // While the video plays.
     QTimer* follow_;
+    bool wasPlaying_ = false;
 };
 
 } // namespace framequill

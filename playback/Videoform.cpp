@@ -55,7 +55,7 @@ TFormVideo::TFormVideo(std::function<void(const std::string&)> setFrameText)
     MediaPlayer1->SetOnClick(
         [this](MPBtnType button, bool& doDefault) { MediaPlayer1Click(button, doDefault); });
 
-    SoundStrip1 = new SoundStrip(this);
+    SoundStrip1 = new SoundStrip(this, *MediaPlayer1);
     SoundStrip1->hide();
     connect(SoundStrip1, &SoundStrip::PictureClicked, this,
             [this](std::int32_t frame) { SoundStrip1Click(frame); });
@@ -90,7 +90,7 @@ void TFormVideo::Arrange() {
 
 void TFormVideo::ShowSound(std::optional<SoundSource> source) {
     SoundStrip1->setVisible(source.has_value());
-    SoundStrip1->Show(std::move(source), [this] { return MediaPlayer1->PictureShown(); });
+    SoundStrip1->Show(std::move(source));
     Arrange();
 }
 

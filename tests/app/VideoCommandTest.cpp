@@ -1118,6 +1118,9 @@ private slots:
         ClickAt(strip().mapToGlobal(QPoint(strip().ColumnLeft(30) + 1, strip().height() / 2)));
         QTRY_VERIFY(player().Position() >= before + 25);
         QCOMPARE(player().PlayState(), MPModes::mpPlaying);
+        // The strip scrolls along and stops with the last picture, 99, at its centre.
+        QTRY_VERIFY_WITH_TIMEOUT(player().PlayState() != MPModes::mpPlaying, 8000);
+        QTRY_VERIFY(burstStartsIn(80 - 99));
     }
 
     // The selected line's start and end are marked at the left edges of their pictures' columns, its span
