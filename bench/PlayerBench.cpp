@@ -7,6 +7,7 @@
 //  - reading the frame index of a 1 GB transport stream against reading the file once (goal: 1.5x);
 //  - 10 s of 1080p30 playback with a timed line drawn over the picture all the time, against the same
 //    playback without lines: CPU seconds (goal: at most 1.15x) and pictures never shown (goal: none more).
+#include "BenchSupport.h"
 #include "fixtures/Barcode.h"
 #include "playback/FrameIndex.h"
 #include "playback/MediaPlayer.h"
@@ -37,6 +38,7 @@
 #include <unistd.h>
 
 using namespace framequill;
+using namespace framequill::bench;
 using framequill::testing::FrameOnScreen;
 using framequill::testing::FrameOnScreenAt;
 
@@ -54,30 +56,14 @@ double BlockOnScreen(int drawnWidth) {
     return kBarcodeBlock * drawnWidth / 1920.0;
 }
 
-// Runs ffmpeg quietly, overwriting its output.
-bool Ffmpeg(const QStringList& arguments) {
-    return QProcess::execute("ffmpeg", QStringList{"-loglevel", "error", "-y"} + arguments) == 0;
-}
-
 // Seconds of the moving 1080p30 test picture as ffmpeg's input.
 QStringList HdTestPicture(int seconds) {
     return {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t", QString::number(seconds)};
 }
 
-double Seconds(const QElapsedTimer& clock) {
-    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
-}
-
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-double CpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Raw libmpv with only what an exact seek needs, drawing into a window of its own.
@@ -122,17 +108,6 @@ std::vector<double> RawSeeks(const std::string& path, const std::vector<int>& ta
     }
     mpv_terminate_destroy(mpv);
     return times;
-}
-
-// A video window of its own, shown, with the file open in its player.
-std::unique_ptr<TFormVideo> OpenInWindow(const std::string& path) {
-    auto window = std::make_unique<TFormVideo>([](const std::string&) {});
-    window->resize(660, 460);
-    window->show();
-    (void)QTest::qWaitForWindowExposed(window.get());
-    window->MediaPlayer1->SetFileName(path);
-    window->MediaPlayer1->Open();
-    return window;
 }
 
 void SeekBenchmark(const std::string& path) {

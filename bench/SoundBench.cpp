@@ -6,6 +6,7 @@
 //    300 ms), and after a jump to the middle;
 //  - the columns' memory;
 //  - CPU of 10 s of playback with the strip shown (its reading done) against without it (goal: at most 1.1x).
+#include "BenchSupport.h"
 #include "playback/MediaPlayer.h"
 #include "playback/SoundReader.h"
 #include "playback/SoundStrip.h"
@@ -24,27 +25,13 @@
 #include <sys/resource.h>
 
 using namespace framequill;
+using namespace framequill::bench;
 
 namespace {
 
 constexpr double kRate = 24;
 constexpr int kPieceMinutes = 10;
 constexpr int kPieces = 12;
-
-bool Ffmpeg(const QStringList& arguments) {
-    return QProcess::execute("ffmpeg", QStringList{"-loglevel", "error", "-y"} + arguments) == 0;
-}
-
-double Seconds(const QElapsedTimer& clock) {
-    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
-}
-
-double CpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Two hours: a ten-minute piece made once and joined to itself, as the encoders would take minutes.
 bool MakeFilm(const QTemporaryDir& folder, const QString& film) {
@@ -123,17 +110,6 @@ void PassBenchmark(const std::string& film, std::size_t pictures) {
                     track.name, theirs, fromStart, fromStart / theirs, fromMiddle, fromMiddle / theirs);
         std::fflush(stdout);
     }
-}
-
-// A video window of its own, shown, with the film open.
-std::unique_ptr<TFormVideo> OpenInWindow(const std::string& path) {
-    auto window = std::make_unique<TFormVideo>([](const std::string&) {});
-    window->resize(660, 460);
-    window->show();
-    (void)QTest::qWaitForWindowExposed(window.get());
-    window->MediaPlayer1->SetFileName(path);
-    window->MediaPlayer1->Open();
-    return window;
 }
 
 // Milliseconds until the columns the strip shows around the picture on screen are read.
