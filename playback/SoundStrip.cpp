@@ -34,6 +34,11 @@ const QColor kStartMark(90, 220, 255);
 const QColor kEndMark(255, 120, 90);
 const QColor kCentreLine(255, 226, 0);
 
+// Division rounded towards minus infinity: the column a place left of the centre lies in.
+std::ptrdiff_t FloorDivided(std::ptrdiff_t value, std::ptrdiff_t by) {
+    return value >= 0 ? value / by : -((-value + by - 1) / by);
+}
+
 } // namespace
 
 SoundStrip::SoundStrip(QWidget* parent, MediaPlayer& player)
@@ -129,10 +134,8 @@ int SoundStrip::PicturesPerColumn() const {
 }
 
 int SoundStrip::ColumnLeft(std::ptrdiff_t fromCentre) const {
-    const std::ptrdiff_t pictures = PicturesPerColumn();
     // Rounded down, so that the pictures just before the centre share the column before it.
-    const std::ptrdiff_t column =
-        fromCentre >= 0 ? fromCentre / pictures : -((-fromCentre + pictures - 1) / pictures);
+    const std::ptrdiff_t column = FloorDivided(fromCentre, PicturesPerColumn());
     return width() / 2 - PixelsPerColumn() / 2 + static_cast<int>(column) * PixelsPerColumn();
 }
 
@@ -156,7 +159,7 @@ void SoundStrip::paintEvent(QPaintEvent*) {
     const QBrush unread(kUnread, Qt::BDiagPattern);
 
     const int centreLeft = ColumnLeft(0);
-    const std::ptrdiff_t firstColumn = -(centreLeft + pixels - 1) / pixels;
+    const std::ptrdiff_t firstColumn = FloorDivided(-centreLeft, pixels);
     const std::ptrdiff_t lastColumn = (width() - centreLeft) / pixels;
     // Behind the sound, so that a column one pixel wide still shows it.
     painter.setPen(kCentreLine);
@@ -227,10 +230,7 @@ void SoundStrip::mousePressEvent(QMouseEvent* event) {
     if (!source_ || event->button() != Qt::LeftButton || columns_.Count() == 0)
         return;
     const int x = static_cast<int>(event->position().x());
-    const int centreLeft = ColumnLeft(0);
-    const std::ptrdiff_t column = x >= centreLeft
-                                      ? (x - centreLeft) / PixelsPerColumn()
-                                      : -((centreLeft - x + PixelsPerColumn() - 1) / PixelsPerColumn());
+    const std::ptrdiff_t column = FloorDivided(x - ColumnLeft(0), PixelsPerColumn());
     const std::ptrdiff_t picture =
         std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(centre_) + column * PicturesPerColumn(), 0,
                                    static_cast<std::ptrdiff_t>(columns_.Count()) - 1);
