@@ -27,13 +27,6 @@ const char* const kNoDevice = "No MCI device open";
 constexpr int kOpenTimeoutMs = 20000;
 constexpr int kSeekTimeoutMs = 10000;
 constexpr int kCloseTimeoutMs = 3000;
-// An exact seek shows the first picture whose time is at least the target minus 5 ms; a picture counts
-// as shown once the clock is within half a millisecond of its time.
-constexpr double kShownTolerance = 0.0005;
-// How long before its time mpv's video output takes a picture on.
-constexpr double kHandOnAhead = 0.050;
-// A picture goes on screen as the sound reaches its time; a millisecond's grace covers the drawing.
-constexpr double kSoundToPicture = 0.001;
 // How often a bounded play looks for its last picture: well within a picture's time at any usual rate.
 constexpr int kPlayLimitCheckMs = 4;
 
@@ -225,7 +218,7 @@ void MediaPlayer::Open() {
     open_ = true;
     motion_ = Motion::Stopped;
     parkedAtEnd_ = false;
-    clockSeconds_ = -1;
+    clock_.Forget();
     stepCount_ = Length() / 10;
     PlaceSurface();
     if (hasPicture_)
@@ -314,7 +307,7 @@ bool MediaPlayer::AtEnd() const {
 }
 
 std::size_t MediaPlayer::PictureNamedBy(double seconds) const {
-    return grid_.LastPictureBy(seconds + kShownTolerance);
+    return ScreenClock::PictureNamedBy(grid_, seconds);
 }
 
 std::int32_t MediaPlayer::Position() {
@@ -328,20 +321,8 @@ std::int32_t MediaPlayer::Position() {
 }
 
 std::size_t MediaPlayer::PictureOnScreen() {
-    const double now = session_->Number("time-pos").value_or(0.0);
-    const std::size_t named = PictureNamedBy(now);
-    if (motion_ != Motion::Playing || named == 0)
-        return named;
-    // With sound, pictures are shown when the sound reaches their time.
-    if (const auto heard = session_->Number("audio-pts"))
-        return std::min(named, PictureNamedBy(*heard - kSoundToPicture));
-    if (PictureNamedBy(clockSeconds_) != named)
-        return named;
-    // While playing, the picture the clock names goes on screen when it is due: 50 ms after the clock
-    // moved to it, or when the picture before it has had its time, whichever comes first.
-    const double lead = std::min(kHandOnAhead, grid_.Seconds(named) - grid_.Seconds(named - 1));
-    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - clockMovedAt_;
-    return since.count() < lead ? named - 1 : named;
+    return clock_.PictureOnScreen(grid_, session_->Number("time-pos").value_or(0.0), session_->Number("audio-pts"),
+                                  motion_ == Motion::Playing, std::chrono::steady_clock::now());
 }
 
 std::int32_t MediaPlayer::Length() const {
@@ -490,9 +471,8 @@ void MediaPlayer::HandleEvent(const mpv_event& event) {
         return;
     const auto* property = static_cast<const mpv_event_property*>(event.data);
     if (std::string_view(property->name) == "time-pos" && property->format == MPV_FORMAT_DOUBLE) {
-        clockSeconds_ = *static_cast<const double*>(property->data);
-        clockMovedAt_ =
-            std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastWakeup_.load()));
+        clock_.Moved(*static_cast<const double*>(property->data),
+                     std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastWakeup_.load())));
         return;
     }
     const bool ended = property->format == MPV_FORMAT_FLAG && *static_cast<const int*>(property->data) != 0;

@@ -3,6 +3,7 @@
 #include "FrameGrid.h"
 #include "PictureFit.h"
 #include "PlayerTypes.h"
+#include "ScreenClock.h"
 #include "script/Script.h"
 
 #include <QWidget>
@@ -173,10 +174,8 @@ private:
     Motion motion_ = Motion::Stopped;
     // A seek to the length puts the medium at its end, past the last picture's own time.
     bool parkedAtEnd_ = false;
-    // When mpv's clock last moved, and to what. mpv hands a picture on up to 50 ms before it is due,
-    // and its clock names that picture from then on.
-    double clockSeconds_ = -1;
-    std::chrono::steady_clock::time_point clockMovedAt_;
+    // When mpv's clock last moved, and to what.
+    ScreenClock clock_;
     // When mpv last said it had events; set on mpv's threads.
     std::atomic<std::chrono::steady_clock::rep> lastWakeup_{0};
 };

@@ -19,6 +19,7 @@
 #include <QStyleOptionSlider>
 
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 #include <clocale>
 #include <fstream>
@@ -576,10 +577,17 @@ private slots:
             int earliest = 1 << 30;
             QTimer watch;
             QObject::connect(&watch, &QTimer::timeout, [&] { earliest = std::min(earliest, onScreen()); });
-            watch.start(5);
+            // The screen is sampled from the key's move on: before it, it still shows where the video was.
+            const auto keyHandled = QObject::connect(&player(), &MediaPlayer::Moved, &watch, [&] {
+                if (!watch.isActive())
+                    watch.start(5);
+            });
+            QSignalSpy pausedOnLast(&player(), &MediaPlayer::PausedAtTheEnd);
             Xdotool({"key", key});
-            QTRY_COMPARE(player().PlayState(), MPModes::mpPaused);
+            QTRY_COMPARE(pausedOnLast.count(), 1);
             watch.stop();
+            QObject::disconnect(keyHandled);
+            QCOMPARE(player().PlayState(), MPModes::mpPaused);
             QCOMPARE(onScreen(), last);
             QCOMPARE(earliest, first);
             QTest::qWait(500);

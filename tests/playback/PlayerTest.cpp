@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
 
 #include <clocale>
 #include <fstream>
@@ -121,26 +122,21 @@ private slots:
 
     // While playing, the picture read from the screen lies between the positions read just before and
     // just after the grab: the video may advance while the grab runs, never go back or run ahead. The
-    // screen and the player's clock take a picture change a few milliseconds apart, so a sample that
-    // falls into that gap is taken again 8 ms later, when the change is over on both sides; only a
-    // disagreement that lasts fails.
+    // player names a picture only once it is surely drawn, up to 2 ms after the screen shows it, so the
+    // position after the grab is read 3 ms after it. The samples fall at every phase of the pictures'
+    // changes: 97 ms is no whole number of pictures at the usual rates.
     void playingReportsThePictureOnScreen() {
         QFETCH(QString, file);
         open(Media(file.toUtf8().constData()));
         player()->Play();
         QCOMPARE(player()->PlayState(), MPModes::mpPlaying);
         int samples = 0;
-        for (int i = 0; i < 28 && player()->PlayState() == MPModes::mpPlaying; ++i) {
-            QTest::qWait(120);
-            int before = 0, seen = 0, after = 0;
-            for (int attempt = 0; attempt < 2; ++attempt) {
-                before = player()->Position();
-                seen = onScreen();
-                after = player()->Position();
-                if (before <= seen && seen <= after)
-                    break;
-                QTest::qWait(8);
-            }
+        for (int i = 0; i < 34 && player()->PlayState() == MPModes::mpPlaying; ++i) {
+            QTest::qWait(97);
+            const int before = player()->Position();
+            const int seen = onScreen();
+            QThread::msleep(3);
+            const int after = player()->Position();
             if (after >= player()->Length())
                 break;
             QVERIFY2(
