@@ -69,7 +69,17 @@ std::int32_t FrameGrid::NumberSteppedBy(std::int32_t number, int pictures) const
 std::int32_t FrameGrid::NumberShiftedBy(std::int32_t number, double seconds) const {
     if (seconds_.empty())
         return 0;
-    return NumberOf(LastPictureBy(seconds_[PictureOf(number)] + seconds + kSameMillisecond));
+    // The picture nearest the time aimed at, so that a move there and back returns to the same picture;
+    // between two equally near, the farther from where the move starts.
+    const double aim = seconds_[PictureOf(number)] + seconds;
+    const std::size_t below = LastPictureBy(aim);
+    if (below + 1 == seconds_.size() || aim <= seconds_[below])
+        return NumberOf(below);
+    const double toBelow = aim - seconds_[below], toAbove = seconds_[below + 1] - aim;
+    constexpr double kTie = 1e-6;
+    if (std::abs(toBelow - toAbove) < kTie)
+        return NumberOf(seconds < 0 ? below : below + 1);
+    return NumberOf(toBelow < toAbove ? below : below + 1);
 }
 
 PictureSpan FrameGrid::SpanOf(std::int32_t number) const {

@@ -40,9 +40,12 @@ public:
     // negative), counting only pictures that a number shows; it stops at the first and the last picture.
     //   25 fps from 0: 7 and +1 -> 8.   25 fps from 0.4 s: 5 (picture 0) and +1 -> 11 (picture 1).
     std::int32_t NumberSteppedBy(std::int32_t number, int pictures) const;
-    // The number of the picture on screen `seconds` after the picture a number shows (before it, when
-    // negative); it stops at the first and the last picture.
-    //   25 fps from 0: 30 and +1 s -> 55, 30 and -1 s -> 5, 10 and -1 s -> 0.
+    // The number of the picture nearest in time to `seconds` after the picture a number shows (before it,
+    // when negative), the farther of two equally near; it stops at the first and the last picture. A move
+    // there and back returns to the same picture.
+    //   25 fps from 0: 30 and +1 s -> 55, 30 and -1 s -> 5, 10 and -1 s -> 0, 30 and -0.5 s -> 17 (0.68 s
+    //   and 0.72 s lie equally near 0.7 s).
+    //   29.97 fps: 101 and +1 s -> 131 (1.001 s on), and back -> 101.
     std::int32_t NumberShiftedBy(std::int32_t number, double seconds) const;
     // The time of the picture a number shows and of the picture before it; a number from Length() on
     // lies after the last picture, at its own time or a picture's time after the last, the later.

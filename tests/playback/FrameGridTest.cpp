@@ -159,5 +159,31 @@ TEST(FrameGrid, StepsAndShiftsMoveByPicturesAndTimeWithinTheVideo) {
         EXPECT_EQ(c.grid.NumberShiftedBy(c.number, c.seconds), c.shifted) << c.name;
 }
 
+// A second on and a second back return to the picture the moves started from, wherever it lies.
+TEST(FrameGrid, ASecondOnAndBackReturnsToTheSamePicture) {
+    const struct {
+        const char* name;
+        FrameGrid grid;
+    } grids[] = {
+        {"25 fps", FrameGrid(Pictures(300, 25), 25)},
+        {"29.97 fps, 90 kHz, 1.4 s late", FrameGrid(Pictures(300, 30000.0 / 1001, 1.4), 30000.0 / 1001)},
+        {"23.976 fps, 1 ms timestamps", FrameGrid(Milliseconds(Pictures(300, 24000.0 / 1001)), 24000.0 / 1001)},
+        {"59.94 fps, 1 ms timestamps", FrameGrid(Milliseconds(Pictures(600, 60000.0 / 1001)), 60000.0 / 1001)},
+    };
+    for (const auto& [name, grid] : grids) {
+        for (std::size_t picture = 0; picture < grid.PictureCount(); ++picture) {
+            const std::int32_t from = grid.NumberOf(picture);
+            const std::int32_t on = grid.NumberShiftedBy(from, 1);
+            if (grid.PictureOf(on) + 1 == grid.PictureCount())
+                break;
+            ASSERT_EQ(grid.NumberShiftedBy(on, -1), from) << name << ", picture " << picture;
+            ASSERT_NEAR(grid.Seconds(grid.PictureOf(on)) - grid.Seconds(picture), 1, 0.5 / 23.976) << name;
+        }
+    }
+    const FrameGrid ts(Pictures(300, 30000.0 / 1001, 1.4), 30000.0 / 1001);
+    const std::size_t p101 = 101;
+    EXPECT_EQ(ts.PictureOf(ts.NumberShiftedBy(ts.NumberOf(p101), 1)), 131u);
+}
+
 } // namespace
 } // namespace framequill
