@@ -82,7 +82,10 @@ bool KeyMap::eventFilter(QObject* watched, QEvent* event) {
 
 void KeyMap::PlayOrPause() {
     MediaPlayer& player = *video_.MediaPlayer1;
-    player.Press(player.PlayState() == MPModes::mpPlaying ? MPBtnType::btPause : MPBtnType::btPlay);
+    const bool pausing = player.PlayState() == MPModes::mpPlaying;
+    player.Press(pausing ? MPBtnType::btPause : MPBtnType::btPlay);
+    if (pausing)
+        ShowPosition();
 }
 
 void KeyMap::StepPictures(int pictures) {

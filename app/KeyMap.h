@@ -26,7 +26,7 @@ class TFormVideo;
 //     Ctrl+Shift+Left/Right  the picture one second earlier / later; playing goes on playing
 //     F5                     play the selected line and pause on its last picture
 //     Shift+F5               play the half second before the selected line and pause before its start
-//   A move that leaves the video still shows its frame in the frame field and on the track bar.
+//   A move or a pause that leaves the video still shows its frame in the frame field and on the track bar.
 class KeyMap : public QObject {
     Q_OBJECT
 public:

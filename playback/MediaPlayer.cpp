@@ -321,8 +321,9 @@ std::int32_t MediaPlayer::Position() {
 }
 
 std::size_t MediaPlayer::PictureOnScreen() {
-    return clock_.PictureOnScreen(grid_, session_->Number("time-pos").value_or(0.0), session_->Number("audio-pts"),
-                                  motion_ == Motion::Playing, std::chrono::steady_clock::now());
+    return clock_.PictureOnScreen(grid_, session_->Number("time-pos").value_or(0.0),
+                                  session_->Number("audio-pts"), motion_ == Motion::Playing,
+                                  std::chrono::steady_clock::now());
 }
 
 std::int32_t MediaPlayer::Length() const {
@@ -471,8 +472,9 @@ void MediaPlayer::HandleEvent(const mpv_event& event) {
         return;
     const auto* property = static_cast<const mpv_event_property*>(event.data);
     if (std::string_view(property->name) == "time-pos" && property->format == MPV_FORMAT_DOUBLE) {
-        clock_.Moved(*static_cast<const double*>(property->data),
-                     std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastWakeup_.load())));
+        clock_.Moved(
+            *static_cast<const double*>(property->data),
+            std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastWakeup_.load())));
         return;
     }
     const bool ended = property->format == MPV_FORMAT_FLAG && *static_cast<const int*>(property->data) != 0;

@@ -31,7 +31,8 @@ std::size_t ScreenClock::PictureOnScreen(const FrameGrid& grid, double reported,
     const std::size_t moved = PictureNamedBy(grid, *lastMove_);
     if (moved > named)
         return named;
-    const double lead = std::min(kLongestLead, moved == 0 ? kLongestLead : grid.Seconds(moved) - grid.Seconds(moved - 1));
+    const double lead =
+        std::min(kLongestLead, moved == 0 ? kLongestLead : grid.Seconds(moved) - grid.Seconds(moved - 1));
     const double due = lead + grid.Seconds(named) - grid.Seconds(moved);
     const std::chrono::duration<double> since = now - movedAt_;
     return since.count() < due ? named - 1 : named;

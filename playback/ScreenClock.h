@@ -41,8 +41,8 @@ public:
     void Forget() { lastMove_.reset(); }
 
     // The picture on screen at `now`, from mpv's clock read now and, while sound plays, the sound's clock.
-    std::size_t PictureOnScreen(const FrameGrid& grid, double reported, std::optional<double> heard, bool playing,
-                                Time now) const;
+    std::size_t PictureOnScreen(const FrameGrid& grid, double reported, std::optional<double> heard,
+                                bool playing, Time now) const;
 
 private:
     std::optional<double> lastMove_;

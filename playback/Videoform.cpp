@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kBorder = 4;
 constexpr int kPanel2Height = 79;
+constexpr int kBarLeft = 8;
+constexpr int kBarWidth = 197;
 
 QFrame* MakePanel(QWidget* parent, const char* name) {
     auto* panel = new QFrame(parent);
@@ -50,7 +52,7 @@ TFormVideo::TFormVideo(std::function<void(const std::string&)> setFrameText)
 
     MediaPlayer1 = new MediaPlayer(Panel2);
     MediaPlayer1->setObjectName("MediaPlayer1");
-    MediaPlayer1->setGeometry(8, 44, 197, 25);
+    MediaPlayer1->setGeometry(kBarLeft, 44, kBarWidth, 25);
     MediaPlayer1->SetDisplay(Panel1);
     MediaPlayer1->SetOnClick(
         [this](MPBtnType button, bool& doDefault) { MediaPlayer1Click(button, doDefault); });
@@ -60,6 +62,8 @@ TFormVideo::TFormVideo(std::function<void(const std::string&)> setFrameText)
     connect(SoundStrip1, &SoundStrip::PictureClicked, this,
             [this](std::int32_t frame) { SoundStrip1Click(frame); });
 
+    // However small the picture, the whole button bar stays in the window, Panel2's bevel included.
+    setMinimumWidth(2 * kBorder + kBarLeft + kBarWidth + 1);
     // Panel1 354 x 287 at the starting size.
     resize(354 + 2 * kBorder, 287 + kPanel2Height + 2 * kBorder);
     move(607, 107);

@@ -226,6 +226,23 @@ private slots:
     // Whatever the screen (this test runs again on 1366x768 and 1920x1080 screens, and with two device
     // pixels to a window pixel), both windows lie on it with every control, and the whole picture shows,
     // scaled down where it would not fit, its frame number readable.
+    // A picture narrower than the button bar leaves the whole bar in the window, every button clickable.
+    void aSmallPictureKeepsTheWholeButtonBar() {
+        openVideo("small_160x90.mp4");
+        QVERIFY(player().PictureRect());
+        const QRect bar(player().mapTo(FormVideo, QPoint(0, 0)), player().size());
+        QVERIFY2(
+            FormVideo->rect().contains(bar),
+            qPrintable(QString("bar right %1, window %2 wide").arg(bar.right()).arg(FormVideo->width())));
+        // Step, then Back at the bar's right end: a tenth of the 50 pictures forward and back again.
+        const int button = bar.width() / 7;
+        ClickAt(FormVideo->MediaPlayer1->mapToGlobal(
+            QPoint(bar.width() - button - button / 2, bar.height() / 2)));
+        QTRY_COMPARE(player().Position(), 5);
+        ClickAt(FormVideo->MediaPlayer1->mapToGlobal(QPoint(bar.width() - button / 2, bar.height() / 2)));
+        QTRY_COMPARE(player().Position(), 0);
+    }
+
     void everyPictureFitsTheScreen_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QSize>("size");

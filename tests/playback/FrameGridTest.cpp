@@ -167,8 +167,10 @@ TEST(FrameGrid, ASecondOnAndBackReturnsToTheSamePicture) {
     } grids[] = {
         {"25 fps", FrameGrid(Pictures(300, 25), 25)},
         {"29.97 fps, 90 kHz, 1.4 s late", FrameGrid(Pictures(300, 30000.0 / 1001, 1.4), 30000.0 / 1001)},
-        {"23.976 fps, 1 ms timestamps", FrameGrid(Milliseconds(Pictures(300, 24000.0 / 1001)), 24000.0 / 1001)},
-        {"59.94 fps, 1 ms timestamps", FrameGrid(Milliseconds(Pictures(600, 60000.0 / 1001)), 60000.0 / 1001)},
+        {"23.976 fps, 1 ms timestamps",
+         FrameGrid(Milliseconds(Pictures(300, 24000.0 / 1001)), 24000.0 / 1001)},
+        {"59.94 fps, 1 ms timestamps",
+         FrameGrid(Milliseconds(Pictures(600, 60000.0 / 1001)), 60000.0 / 1001)},
     };
     for (const auto& [name, grid] : grids) {
         for (std::size_t picture = 0; picture < grid.PictureCount(); ++picture) {

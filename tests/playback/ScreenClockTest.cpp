@@ -45,8 +45,9 @@ struct Case {
 };
 
 TEST(ScreenClock, NamesThePictureAViewerSees) {
-    const FrameGrid at25 = Grid(100, 25), at2997 = Grid(100, 30000.0 / 1001), at23976 = Grid(100, 24000.0 / 1001),
-                    at120 = Grid(400, 120), at10 = Grid(40, 10), variable = VariableGrid();
+    const FrameGrid at25 = Grid(100, 25), at2997 = Grid(100, 30000.0 / 1001),
+                    at23976 = Grid(100, 24000.0 / 1001), at120 = Grid(400, 120), at10 = Grid(40, 10),
+                    variable = VariableGrid();
     const Case cases[] = {
         // Not playing: the clock names the picture on screen, however recent its move.
         {"paused", at25, 0.4, std::nullopt, false, 0.4, 0us, 10},
@@ -65,10 +66,14 @@ TEST(ScreenClock, NamesThePictureAViewerSees) {
         {"25 fps, moved 10 ms ago", at25, 0.4, std::nullopt, true, 0.4, 10ms, 9},
         {"25 fps, moved 39 ms ago", at25, 0.4, std::nullopt, true, 0.4, 39ms, 9},
         {"25 fps, moved 41 ms ago", at25, 0.4, std::nullopt, true, 0.4, 41ms, 10},
-        {"29.97 fps, moved 33 ms ago", at2997, 30 * 1.001 / 30, std::nullopt, true, 30 * 1.001 / 30, 33ms, 29},
-        {"29.97 fps, moved 34 ms ago", at2997, 30 * 1.001 / 30, std::nullopt, true, 30 * 1.001 / 30, 34ms, 30},
-        {"23.976 fps, moved 41 ms ago", at23976, 24 * 1.001 / 24, std::nullopt, true, 24 * 1.001 / 24, 41ms, 23},
-        {"23.976 fps, moved 42 ms ago", at23976, 24 * 1.001 / 24, std::nullopt, true, 24 * 1.001 / 24, 42ms, 24},
+        {"29.97 fps, moved 33 ms ago", at2997, 30 * 1.001 / 30, std::nullopt, true, 30 * 1.001 / 30, 33ms,
+         29},
+        {"29.97 fps, moved 34 ms ago", at2997, 30 * 1.001 / 30, std::nullopt, true, 30 * 1.001 / 30, 34ms,
+         30},
+        {"23.976 fps, moved 41 ms ago", at23976, 24 * 1.001 / 24, std::nullopt, true, 24 * 1.001 / 24, 41ms,
+         23},
+        {"23.976 fps, moved 42 ms ago", at23976, 24 * 1.001 / 24, std::nullopt, true, 24 * 1.001 / 24, 42ms,
+         24},
         {"120 fps, moved 8 ms ago", at120, 0.5, std::nullopt, true, 0.5, 8ms, 59},
         {"120 fps, moved 9 ms ago", at120, 0.5, std::nullopt, true, 0.5, 9ms, 60},
         {"10 fps: at most 50 ms, moved 49 ms ago", at10, 2.0, std::nullopt, true, 2.0, 49ms, 19},
