@@ -6,8 +6,7 @@
 #include "playback/MediaPlayer.h"
 #include "playback/TrackBar.h"
 #include "playback/Videoform.h"
-#include "script/IntegerConversion.h"
-#include "script/TimingLine.h"
+#include "script/PlayerSubtitles.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -113,11 +112,11 @@ std::optional<std::pair<std::int32_t, std::optional<std::int32_t>>> KeyMap::Sele
     const auto selected = main_.SelectedLine();
     if (!selected || video_.MediaPlayer1->PlayState() == MPModes::mpNotReady)
         return std::nullopt;
-    const std::string& line = main_.Script().Lines()[*selected];
-    const auto start = TryStrToInt(StartFrameText(line));
+    // The line as players will show it: a start they cannot read plays nothing.
+    const auto [start, end] = FramesPlayersRead(main_.Script().Lines()[*selected]);
     if (!start)
         return std::nullopt;
-    return std::pair(*start, TryStrToInt(ParseTimingLine(line).End));
+    return std::pair(*start, end);
 }
 
 void KeyMap::PlayFrom(std::int32_t from, std::optional<std::int32_t> until) {

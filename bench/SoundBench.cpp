@@ -82,7 +82,8 @@ double FullPass(const std::string& film, int stream, std::size_t pictures, std::
     clock.start();
     SoundReader reader(
         film, stream, PictureSeconds(pictures), centre,
-        [&](std::size_t, std::vector<SoundExtent> steps) { received += steps.size() / kSoundSteps; });
+        [&](std::size_t, std::vector<SoundExtent> steps) { received += steps.size() / kSoundSteps; },
+        [&](const std::string& reason) { qFatal("the sound cannot be read: %s", reason.c_str()); });
     while (received < pictures && clock.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return Seconds(clock);

@@ -268,10 +268,10 @@ private:
 } // namespace
 
 SoundReader::SoundReader(std::string path, int stream, std::vector<double> pictureSeconds, std::size_t centre,
-                         Received received)
+                         Received received, Failed failed)
     : path_(std::move(path)), stream_(stream), pictureSeconds_(std::move(pictureSeconds)),
-      received_(std::move(received)), receiver_(std::make_unique<QObject>()), centre_(centre),
-      thread_([this](const std::stop_token& stop) { Read(stop); }) {}
+      received_(std::move(received)), failed_(std::move(failed)), receiver_(std::make_unique<QObject>()),
+      centre_(centre), thread_([this](const std::stop_token& stop) { Read(stop); }) {}
 
 SoundReader::~SoundReader() = default;
 
@@ -316,8 +316,10 @@ void SoundReader::Read(const std::stop_token& stop) {
                 },
                 Qt::QueuedConnection);
         }
-    } catch (const std::exception&) {
-        // What is not read stays drawn as unread.
+    } catch (const std::exception& error) {
+        QMetaObject::invokeMethod(
+            receiver_.get(), [this, reason = std::string(error.what())] { failed_(reason); },
+            Qt::QueuedConnection);
     }
 }
 

@@ -22,11 +22,13 @@ class SoundReader {
 public:
     // The steps of pictures [first, first + steps.size() / kSoundSteps).
     using Received = std::function<void(std::size_t first, std::vector<SoundExtent> steps)>;
+    // The reading stopped for good: the sound cannot be read, for the reason given.
+    using Failed = std::function<void(const std::string& reason)>;
 
     // pictureSeconds: every picture's time counted from the file's start, as players count it; stream:
-    // the sound's stream.
+    // the sound's stream. Both handlers run on the thread that made the reader.
     SoundReader(std::string path, int stream, std::vector<double> pictureSeconds, std::size_t centre,
-                Received received);
+                Received received, Failed failed);
     ~SoundReader();
 
     // From any thread: the reading goes on around this picture after the run it is on.
@@ -39,6 +41,7 @@ private:
     const int stream_;
     const std::vector<double> pictureSeconds_;
     Received received_;
+    Failed failed_;
     std::unique_ptr<QObject> receiver_;
     std::atomic<std::size_t> centre_;
     // Last, so that it stops before anything it uses goes.

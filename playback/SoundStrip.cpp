@@ -2,7 +2,6 @@
 
 #include "SoundReader.h"
 #include "script/PlayerSubtitles.h"
-#include "script/TimingLine.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +26,7 @@ constexpr int kFollowMs = 30;
 
 const QColor kBackground(28, 28, 30);
 const QColor kUnread(88, 88, 92);
+const QColor kFailure(255, 160, 120);
 const QColor kWave(96, 200, 128);
 const QColor kOtherSpan(255, 255, 255, 26);
 const QColor kSelectedSpan(90, 150, 255, 72);
@@ -67,6 +67,7 @@ SoundStrip::~SoundStrip() = default;
 void SoundStrip::Show(std::optional<SoundSource> source) {
     follow_->stop();
     reader_.reset();
+    failure_.clear();
     source_ = std::move(source);
     centre_ = 0;
     columns_ = SoundColumns(source_ ? source_->pictures.PictureCount() : 0);
@@ -76,12 +77,16 @@ void SoundStrip::Show(std::optional<SoundSource> source) {
         pictureSeconds.reserve(source_->pictures.PictureCount());
         for (std::size_t p = 0; p < source_->pictures.PictureCount(); ++p)
             pictureSeconds.push_back(source_->pictures.Seconds(p));
-        reader_ =
-            std::make_unique<SoundReader>(source_->path, source_->stream, std::move(pictureSeconds), centre_,
-                                          [this](std::size_t first, std::vector<SoundExtent> steps) {
-                                              columns_.Put(first, steps);
-                                              update();
-                                          });
+        reader_ = std::make_unique<SoundReader>(
+            source_->path, source_->stream, std::move(pictureSeconds), centre_,
+            [this](std::size_t first, std::vector<SoundExtent> steps) {
+                columns_.Put(first, steps);
+                update();
+            },
+            [this](const std::string& reason) {
+                failure_ = QString::fromStdString(reason);
+                update();
+            });
         follow_->start();
     }
     PlaceSpans();
@@ -99,11 +104,11 @@ void SoundStrip::PlaceSpans() {
     spans_.clear();
     spans_.reserve(lines_.size());
     for (const std::string& line : lines_) {
-        const TimingLine timing = ParseTimingLine(line);
+        const auto [start, end] = FramesPlayersRead(line);
         Span span;
-        if (const auto start = PlayersFrameNumber(timing.Beginning))
+        if (start)
             span.start = PictureOf(*start);
-        if (const auto end = PlayersFrameNumber(timing.End))
+        if (end)
             span.end = PictureOf(*end);
         spans_.push_back(span);
     }
@@ -188,6 +193,12 @@ void SoundStrip::paintEvent(QPaintEvent*) {
     }
     painter.setPen(kWave);
     painter.drawLines(wave.data(), static_cast<int>(wave.size()));
+    // What was read stays drawn; the rest will never be.
+    if (!failure_.isEmpty()) {
+        painter.setPen(kFailure);
+        painter.drawText(rect().adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignTop,
+                         "The sound cannot be read: " + failure_);
+    }
 
     for (std::size_t line = 0; line < spans_.size(); ++line)
         if (line != selected_)

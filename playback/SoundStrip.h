@@ -42,6 +42,8 @@ public:
     // The left edge of the column that holds the picture `fromCentre` pictures after the one on screen.
     int ColumnLeft(std::ptrdiff_t fromCentre) const;
     const SoundColumns& Columns() const { return columns_; }
+    // Why the sound cannot be read, once the reading failed; empty otherwise.
+    const QString& Failure() const { return failure_; }
 
 signals:
     // The frame number of the picture clicked.
@@ -72,6 +74,7 @@ private:
     MediaPlayer& player_;
     std::unique_ptr<SoundReader> reader_;
     SoundColumns columns_;
+    QString failure_;
     std::size_t centre_ = 0;
     Script lines_;
     std::vector<Span> spans_;

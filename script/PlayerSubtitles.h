@@ -17,8 +17,14 @@ namespace framequill {
 //   {}{}a, {5}{9}b, {x1}{}c, {7}{abc}d  ->  {0}{0} , {0}{0} , {0}{0} , {5}{9}b, {7}{}d
 Script SubtitlesForPlayers(const Script& lines);
 
-// A frame number as players read it from a line's field: decimal only ("$1F" and "0x1F" are no numbers
-// to them).
-std::optional<std::int32_t> PlayersFrameNumber(std::string_view field);
+// A line's start and end as players read them: decimal numbers only ("$1F" and "0x1F" are no numbers to
+// them), spaces before the number and a sign allowed, within 32 bits. Whatever shows the lines as
+// players will (the preview, the exports, the sound strip, the line played by F5) reads them so.
+//   "{ 12}{+30}a" -> 12, 30;   "{$1F}{40}a" -> none, 40;   "{7}{abc}a" -> 7, none;   "{}{}a" -> none, none
+struct PlayersFrames {
+    std::optional<std::int32_t> start;
+    std::optional<std::int32_t> end;
+};
+PlayersFrames FramesPlayersRead(std::string_view line);
 
 } // namespace framequill

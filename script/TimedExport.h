@@ -47,7 +47,4 @@ struct Boundary {
 };
 Boundary PictureBoundary(const PictureSpan& span, double unitSeconds);
 
-// Bytes as the list shows them: valid UTF-8 as it is, anything else read as Windows-1252.
-std::string AsUtf8(std::string_view bytes);
-
 } // namespace framequill

@@ -298,11 +298,13 @@ private slots:
             seconds.push_back(sound->pictures.Seconds(p));
         SoundColumns columns(count);
         std::vector<std::size_t> runs;
-        const SoundReader reader(sound->path, sound->stream, seconds, 850,
-                                 [&](std::size_t first, std::vector<SoundExtent> steps) {
-                                     runs.push_back(first);
-                                     columns.Put(first, steps);
-                                 });
+        const SoundReader reader(
+            sound->path, sound->stream, seconds, 850,
+            [&](std::size_t first, std::vector<SoundExtent> steps) {
+                runs.push_back(first);
+                columns.Put(first, steps);
+            },
+            [](const std::string& reason) { QFAIL(reason.c_str()); });
         QTRY_VERIFY(columns.Columns(0, count));
         // Ten seconds at a time: 30 s to the end first, then back towards the start.
         QCOMPARE(runs, (std::vector<std::size_t>{750, 500, 250, 0}));
@@ -316,6 +318,28 @@ private slots:
         QVERIFY(!player()->Sound());
         open(Media("sound_only.wav"));
         QVERIFY(!player()->Sound());
+    }
+
+    // A stream whose sound cannot be decoded says why, once, and hands on no columns.
+    void aSoundThatCannotBeReadSaysWhy() {
+        open(Media("bursts.ts"));
+        const auto sound = player()->Sound();
+        QVERIFY(sound);
+        std::vector<double> seconds;
+        for (std::size_t p = 0; p < sound->pictures.PictureCount(); ++p)
+            seconds.push_back(sound->pictures.Seconds(p));
+        const int pictureStream = sound->stream == 0 ? 1 : 0;
+        std::vector<std::string> reasons;
+        int runs = 0;
+        const SoundReader reader(
+            sound->path, pictureStream, seconds, 0, [&](std::size_t, std::vector<SoundExtent>) { ++runs; },
+            [&](const std::string& reason) { reasons.push_back(reason); });
+        QTRY_COMPARE(reasons.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(reasons[0]),
+                 "Cannot decode the sound of " + QString::fromStdString(sound->path));
+        QTest::qWait(100);
+        QCOMPARE(reasons.size(), std::size_t{1});
+        QCOMPARE(runs, 0);
     }
 
     void aSoundFileHasNoPictureAndCountsMilliseconds() {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 namespace framequill {
 namespace {
 
@@ -27,6 +30,30 @@ TEST(PlayerSubtitles, TimedLinesFollowThreeLinesThatNeverShow) {
         Script expected(3, kPadding);
         expected.insert(expected.end(), c.timed.begin(), c.timed.end());
         EXPECT_EQ(SubtitlesForPlayers(c.script), expected) << ::testing::PrintToString(c.script);
+    }
+}
+
+TEST(PlayerSubtitles, ALinesFramesAreReadAsPlayersReadThem) {
+    using Frames = std::pair<std::optional<std::int32_t>, std::optional<std::int32_t>>;
+    const std::pair<const char*, Frames> cases[] = {
+        {"{10}{20}a", {10, 20}},
+        {"{}{}a", {std::nullopt, std::nullopt}},
+        {"{10}{}a", {10, std::nullopt}},
+        {"{ 12}{+30}a", {12, 30}},                     // spaces before, a sign
+        {"{-5}{-0}a", {-5, 0}},                        // negative numbers are numbers
+        {"{12 }{3}a", {std::nullopt, 3}},              // nothing may follow
+        {"{$1F}{x10}a", {std::nullopt, std::nullopt}}, // hexadecimal is no number to players
+        {"{0x1F}{0X10}a", {std::nullopt, std::nullopt}},
+        {"{2147483647}{-2147483648}a", {2147483647, -2147483648}}, // the 32-bit range
+        {"{2147483648}{99999999999999999999}a", {std::nullopt, std::nullopt}},
+        {"{ }{abc}a", {std::nullopt, std::nullopt}},
+        {"no braces", {std::nullopt, std::nullopt}},
+        {"{7}", {7, std::nullopt}},
+    };
+    for (const auto& [line, frames] : cases) {
+        const PlayersFrames read = FramesPlayersRead(line);
+        EXPECT_EQ(read.start, frames.first) << line;
+        EXPECT_EQ(read.end, frames.second) << line;
     }
 }
 

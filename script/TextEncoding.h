@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace framequill {
+
+// Script lines are bytes, never changed by reading them. Where they are shown or written as text, valid
+// UTF-8 is UTF-8 and anything else is Windows-1252 (whose five unassigned bytes stay the C1 controls):
+//   "caf\xc3\xa9" stays as it is; "caf\xe9 \x80" becomes "caf\xc3\xa9 \xe2\x82\xac".
+std::string AsUtf8(std::string_view bytes);
+
+// Appends one character of the Basic Multilingual Plane as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+
+} // namespace framequill
