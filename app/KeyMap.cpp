@@ -50,12 +50,14 @@ void KeyMap::ShareMainWindowKeys() {
         button->setToolTip(QString(button->text()).remove('&') + " (" +
                            button->shortcut().toString(QKeySequence::NativeText) + ")");
     }
+    // A line edit takes Ctrl+E as "end of line" unless told that the key is the program's.
+    programKeys_ << main_.Export1->shortcut();
     auto* exportKeys = new QShortcut(main_.Export1->shortcut(), &video_);
     connect(exportKeys, &QShortcut::activated, main_.Export1, &QAction::trigger);
 }
 
 void KeyMap::AddPlayerKey(const QKeySequence& keys, const char* name, void (KeyMap::*action)()) {
-    playerKeys_ << keys;
+    programKeys_ << keys;
     for (QWidget* window : {static_cast<QWidget*>(&main_), static_cast<QWidget*>(&video_)}) {
         auto* shortcut = new QShortcut(keys, window);
         shortcut->setObjectName(name);
@@ -64,16 +66,16 @@ void KeyMap::AddPlayerKey(const QKeySequence& keys, const char* name, void (KeyM
     }
 }
 
-bool KeyMap::IsPlayerKey(const QKeyEvent& key) const {
+bool KeyMap::IsProgramKey(const QKeyEvent& key) const {
     const QKeySequence pressed(key.keyCombination());
-    return playerKeys_.contains(pressed);
+    return programKeys_.contains(pressed);
 }
 
 // A control that wants a key for itself says so when the toolkit asks before looking for shortcuts (the
-// frame field wants Ctrl+Left for a word move); in the program's two windows the player's keys are never
-// given to a control: the question is answered before the control hears it.
+// frame field wants Ctrl+Left for a word move, every line edit Ctrl+E); in the program's two windows the
+// program's own keys are never given to a control: the question is answered before the control hears it.
 bool KeyMap::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::ShortcutOverride || !IsPlayerKey(*static_cast<QKeyEvent*>(event)))
+    if (event->type() != QEvent::ShortcutOverride || !IsProgramKey(*static_cast<QKeyEvent*>(event)))
         return false;
     const auto* widget = qobject_cast<QWidget*>(watched);
     return widget && (widget->window() == &main_ || widget->window() == &video_);

@@ -54,11 +54,11 @@ private:
     void ShiftSeconds(double seconds);
     // Shows where a video that does not play stands, in the frame field and on the track bar.
     void ShowPosition();
-    bool IsPlayerKey(const QKeyEvent& key) const;
+    bool IsProgramKey(const QKeyEvent& key) const;
 
     TMainForm& main_;
     TFormVideo& video_;
-    QList<QKeySequence> playerKeys_;
+    QList<QKeySequence> programKeys_;
 };
 
 } // namespace framequill

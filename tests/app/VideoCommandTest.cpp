@@ -706,12 +706,21 @@ private slots:
         }
     }
 
+    // Ctrl+E reaches the export whatever control has the focus: a line edit's own Ctrl+E (end of line)
+    // gives way.
     void exportingWithoutAVideoSaysSo() {
         loadLines("{1}{2}one\n");
         const std::size_t asked = dialogs_.requests.size();
-        const auto boxes = AnswerBoxes([&] { Xdotool({"key", "ctrl+e"}); });
-        QCOMPARE(boxes.size(), std::size_t(1));
-        QCOMPARE(boxes[0].text, QString("Open the video first: the export takes the times of its pictures."));
+        for (QWidget* control : std::initializer_list<QWidget*>{MainForm->lbTxt, MainForm->edFrameNumber,
+                                                                MainForm->edTxtFile, MainForm->edVideoFile}) {
+            MainForm->activateWindow();
+            QTRY_VERIFY(MainForm->isActiveWindow());
+            control->setFocus();
+            const auto boxes = AnswerBoxes([&] { Xdotool({"key", "ctrl+e"}); });
+            QVERIFY2(boxes.size() == 1, qPrintable(control->objectName()));
+            QCOMPARE(boxes[0].text,
+                     QString("Open the video first: the export takes the times of its pictures."));
+        }
         QCOMPARE(dialogs_.requests.size(), asked);
     }
 
