@@ -13,6 +13,7 @@
 #include "script/Errors.h"
 #include "script/IntegerConversion.h"
 #include "script/Marking.h"
+#include "script/PlayerSubtitles.h"
 #include "script/ScriptFile.h"
 #include "script/TimedExport.h"
 #include "script/TimingLine.h"
@@ -335,6 +336,12 @@ void TMainForm::Export1Click() {
     MediaPlayer& player = *FormVideo->MediaPlayer1;
     if (!player.PictureSpanOf(0))
         throw Error("Open the video first: the export takes the times of its pictures");
+    const auto& lines = script_->Lines();
+    if (std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+            const PlayersFrames frames = FramesPlayersRead(line);
+            return frames.start && frames.end;
+        }))
+        throw Error("Nothing is timed yet: no line has a start and an end to export");
     ExportDialog1.Filter = "SubRip (*.srt)|*.srt|WebVTT (*.vtt)|*.vtt|Advanced SubStation (*.ass)|*.ass";
     const std::filesystem::path text = edTxtFile->text().toStdString();
     ExportDialog1.FileName =

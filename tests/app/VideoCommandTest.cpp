@@ -724,6 +724,19 @@ private slots:
         QCOMPARE(dialogs_.requests.size(), asked);
     }
 
+    // With no line that has a start and an end, the export says so and asks for no file.
+    void exportingWithNothingTimedSaysSo() {
+        loadLines("{}{}one\n{5}{}two\n{$1}{9}three\n");
+        openVideo("h264_sound.mp4");
+        const std::size_t asked = dialogs_.requests.size();
+        MainForm->activateWindow();
+        QTRY_VERIFY(MainForm->isActiveWindow());
+        const auto boxes = AnswerBoxes([&] { Xdotool({"key", "ctrl+e"}); });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, QString("Nothing is timed yet: no line has a start and an end to export."));
+        QCOMPARE(dialogs_.requests.size(), asked);
+    }
+
     // A video rewritten on disk while it is open: its frame index names other pictures now. The next use
     // says so once, no line gets a frame from it, and opening it again works.
     void aVideoChangedOnDiskIsNotStampedFrom() {
