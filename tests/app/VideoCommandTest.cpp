@@ -290,7 +290,7 @@ private slots:
     }
 
     // Resized by the user, the window's picture takes the largest size of its shape that the display
-    // panel holds, one pixel to spare each way.
+    // panel holds, one pixel to spare each way. The narrowest window still holds the whole button bar.
     void thePictureFollowsTheWindowWhenTheUserResizesIt() {
         openVideo("mpeg4.avi");
         player().Seek(7);
@@ -298,7 +298,7 @@ private slots:
         const struct {
             QSize panel;
             double scale;
-        } sizes[] = {{{641, 300}, 399.0 / 320}, {{201, 400}, 200.0 / 320}, {{321, 241}, 1.0}};
+        } sizes[] = {{{641, 300}, 399.0 / 320}, {{206, 400}, 205.0 / 320}, {{321, 241}, 1.0}};
         for (const auto& [panel, scale] : sizes) {
             // xdotool counts the screen's pixels.
             const QSize client = (panel + around) * FormVideo->devicePixelRatio();
