@@ -311,6 +311,7 @@ QString RepeatList(const QTemporaryDir& folder, const std::string& file, qint64 
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // The baseline's raw libmpv refuses to start under a locale whose decimal point is not ".".
     std::setlocale(LC_NUMERIC, "C");
     QTemporaryDir folder;
     const std::string hd = folder.filePath("hd.mp4").toStdString();

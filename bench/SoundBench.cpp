@@ -20,7 +20,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <clocale>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -180,7 +179,6 @@ void StripBenchmark(const std::string& film) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
     QTemporaryDir folder;
     const std::string film = folder.filePath("film.mkv").toStdString();
     std::printf("making a two-hour film...\n");

@@ -75,9 +75,9 @@ std::int32_t FrameGrid::NumberShiftedBy(std::int32_t number, double seconds) con
     const std::size_t below = LastPictureBy(aim);
     if (below + 1 == seconds_.size() || aim <= seconds_[below])
         return NumberOf(below);
+    // Containers round times to the millisecond: two pictures that near the same are equally near.
     const double toBelow = aim - seconds_[below], toAbove = seconds_[below + 1] - aim;
-    constexpr double kTie = 1e-6;
-    if (std::abs(toBelow - toAbove) < kTie)
+    if (std::abs(toBelow - toAbove) < kSameMillisecond)
         return NumberOf(seconds < 0 ? below : below + 1);
     return NumberOf(toBelow < toAbove ? below : below + 1);
 }

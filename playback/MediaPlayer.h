@@ -4,21 +4,18 @@
 #include "PictureFit.h"
 #include "PlayerTypes.h"
 #include "ScreenClock.h"
+#include "VideoOpening.h"
 #include "script/Script.h"
 
 #include <QWidget>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <vector>
 
-struct mpv_event;
 class QTimer;
 
 namespace framequill {
@@ -49,6 +46,8 @@ class MediaPlayer : public QWidget {
 public:
     // Raised when a button is pressed, before its action; clearing doDefault skips the action.
     using ClickHandler = std::function<void(MPBtnType button, bool& doDefault)>;
+    // Made for each open: told how far the reading of the file's frames is; returning false cancels it.
+    using IndexingProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
     explicit MediaPlayer(QWidget* parent);
     ~MediaPlayer() override;
@@ -68,6 +67,8 @@ public:
     QWidget* Display() const { return display_; }
     void SetDisplay(QWidget* display);
     void SetOnClick(ClickHandler handler) { onClick_ = std::move(handler); }
+    // What shows the reading of a file's frames to the user, made afresh for each open.
+    void SetIndexingProgress(std::function<IndexingProgress()> make) { makeProgress_ = std::move(make); }
     // The largest picture the next open may draw, from what the screen leaves the window that shows it;
     // a video with sound gives up the given height besides.
     void SetLargestPicture(PictureSize largest, int heightForSound = 0) {
@@ -105,6 +106,8 @@ signals:
     // The picture on screen was moved to, by a seek or by a pause or stop putting the picture on screen
     // back in place.
     void Moved();
+    // Another picture is on screen, by a move or by playing; told once the picture is drawn.
+    void PictureChanged(std::size_t picture);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -118,14 +121,14 @@ private:
     void ApplyButtonRule(MPBtnType button);
     void SetButtons(std::initializer_list<std::pair<MPBtnType, bool>> states);
     void RequireOpen() const;
+    bool HasPicture() const { return video_ && video_->HasPicture(); }
+    const FrameGrid& Grid() const { return video_->grid; }
     // Closes the medium and says so when its file is no longer the one whose frames were read: its
     // frame numbers would name other pictures.
     void RequireSameFile();
     void EnsureSession();
-    void DrainEvents();
-    void HandleEvent(const mpv_event& event);
-    // Waits for the event with the given id, handing every other event on; false on timeout.
-    bool WaitFor(int eventId, int timeoutMs, int* endFileError = nullptr);
+    void OnClockMoved(double seconds, std::chrono::steady_clock::time_point at);
+    void OnEndReached();
     void MoveTo(double seconds);
     double SecondsOf(std::int32_t position) const;
     bool AtEnd() const;
@@ -133,7 +136,9 @@ private:
     std::size_t PictureNamedBy(double seconds) const;
     // The picture on screen now, while the medium is not at its end.
     std::size_t PictureOnScreen();
-    double PlayersRate() const;
+    // Tells of the picture on screen when it is another than last told.
+    void TellPicture();
+    void OnPictureDue();
     // Pauses or stops playback where the screen is, and makes mpv's clock say so.
     void Freeze(Motion motion);
     void Resume();
@@ -151,33 +156,25 @@ private:
     // The last picture of a bounded play, and the timer that watches for it.
     std::optional<std::size_t> lastPictureToPlay_;
     QTimer* playLimit_;
+    // Looks again for the picture on screen once the one mpv's clock moved to is due.
+    QTimer* pictureDue_;
+    std::optional<std::size_t> pictureTold_;
     ClickHandler onClick_;
+    std::function<IndexingProgress()> makeProgress_;
     std::string fileName_;
-    // The open file as it was when its frames were read.
-    struct stat openedFile_ {};
-    std::string openedPath_;
 
-    bool open_ = false;
-    bool hasPicture_ = false;
-    // Every picture's time on mpv's clock and the frame numbers players give them; empty for a medium
-    // without a picture.
-    FrameGrid grid_;
-    double durationSeconds_ = 0;
-    // The picture's display size, non-square pixels made square, and the size the open drew it at.
-    PictureSize pictureSize_;
+    // The open file; none while nothing is open.
+    std::optional<OpenedVideo> video_;
+    // The size the open drew the picture at.
     PictureSize openingSize_;
     PictureSize largestPicture_{1 << 20, 1 << 20};
     int heightForSound_ = 0;
-    // The stream heard.
-    std::optional<int> soundStream_;
     std::int32_t stepCount_ = 0;
     Motion motion_ = Motion::Stopped;
     // A seek to the length puts the medium at its end, past the last picture's own time.
     bool parkedAtEnd_ = false;
     // When mpv's clock last moved, and to what.
     ScreenClock clock_;
-    // When mpv last said it had events; set on mpv's threads.
-    std::atomic<std::chrono::steady_clock::rep> lastWakeup_{0};
 };
 
 } // namespace framequill

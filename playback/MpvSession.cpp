@@ -2,9 +2,14 @@
 
 #include "script/Errors.h"
 
+#include <QElapsedTimer>
+
 #include <mpv/client.h>
 
-#include <utility>
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <string_view>
 
 namespace framequill {
 namespace {
@@ -59,7 +64,10 @@ void Check(int status) {
 
 } // namespace
 
-MpvSession::MpvSession(std::int64_t windowId, std::function<void()> wakeup) : wakeup_(std::move(wakeup)) {
+MpvSession::MpvSession(std::int64_t windowId) {
+    // mpv reads and writes numbers with the C library, and refuses to start under a locale whose decimal
+    // point is not ".".
+    std::setlocale(LC_NUMERIC, "C");
     handle_ = mpv_create();
     if (!handle_)
         throw Error("The media system could not be started");
@@ -74,8 +82,16 @@ MpvSession::MpvSession(std::int64_t windowId, std::function<void()> wakeup) : wa
         mpv_terminate_destroy(handle_);
         throw;
     }
+    // Called on any of mpv's threads: it only notes the time and queues a drain on the UI thread.
     mpv_set_wakeup_callback(
-        handle_, [](void* self) { static_cast<MpvSession*>(self)->wakeup_(); }, this);
+        handle_,
+        [](void* context) {
+            auto* self = static_cast<MpvSession*>(context);
+            // When the events came, not when the UI thread gets to them: the clock's moves are timed by it.
+            self->lastWakeup_.store(std::chrono::steady_clock::now().time_since_epoch().count());
+            QMetaObject::invokeMethod(self, &MpvSession::Drain, Qt::QueuedConnection);
+        },
+        this);
 }
 
 MpvSession::~MpvSession() {
@@ -120,8 +136,52 @@ std::optional<std::int64_t> MpvSession::Integer(const std::string& name) const {
     return value;
 }
 
-mpv_event& MpvSession::NextEvent(std::chrono::milliseconds timeout) {
-    return *mpv_wait_event(handle_, static_cast<double>(timeout.count()) / 1000.0);
+std::string MpvSession::SecondsText(double seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", std::max(0.0, seconds));
+    return text;
+}
+
+void MpvSession::Drain() {
+    for (;;) {
+        const mpv_event& event = *mpv_wait_event(handle_, 0);
+        if (event.event_id == MPV_EVENT_NONE)
+            return;
+        Handle(event);
+    }
+}
+
+MpvSession::Waited MpvSession::WaitFor(Awaited awaited, std::chrono::milliseconds timeout) {
+    const mpv_event_id id =
+        awaited == Awaited::PlaybackRestart ? MPV_EVENT_PLAYBACK_RESTART : MPV_EVENT_END_FILE;
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 left = timeout.count(); left > 0; left = timeout.count() - clock.elapsed()) {
+        const mpv_event& event = *mpv_wait_event(handle_, static_cast<double>(left) / 1000.0);
+        if (event.event_id == id)
+            return {true, std::nullopt};
+        if (event.event_id == MPV_EVENT_END_FILE) {
+            const auto* ended = static_cast<const mpv_event_end_file*>(event.data);
+            if (ended->reason == MPV_END_FILE_REASON_ERROR)
+                return {false, ended->error < 0 ? mpv_error_string(ended->error) : "Unknown error code"};
+        }
+        Handle(event);
+    }
+    return {};
+}
+
+void MpvSession::Handle(const mpv_event& event) {
+    if (event.event_id != MPV_EVENT_PROPERTY_CHANGE)
+        return;
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    const std::string_view name = property->name;
+    if (name == "time-pos" && property->format == MPV_FORMAT_DOUBLE)
+        emit ClockMoved(
+            *static_cast<const double*>(property->data),
+            std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastWakeup_.load())));
+    else if (name == "eof-reached" && property->format == MPV_FORMAT_FLAG &&
+             *static_cast<const int*>(property->data))
+        emit EndReached();
 }
 
 } // namespace framequill

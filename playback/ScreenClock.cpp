@@ -16,6 +16,11 @@ std::size_t ScreenClock::PictureNamedBy(const FrameGrid& grid, double seconds) {
     return grid.LastPictureBy(seconds + kNamedWithin);
 }
 
+double ScreenClock::LeadOf(const FrameGrid& grid, std::size_t picture) {
+    return picture == 0 ? kLongestLead
+                        : std::min(kLongestLead, grid.Seconds(picture) - grid.Seconds(picture - 1));
+}
+
 std::size_t ScreenClock::PictureOnScreen(const FrameGrid& grid, double reported, std::optional<double> heard,
                                          bool playing, Time now) const {
     const std::size_t named = PictureNamedBy(grid, reported);
@@ -31,9 +36,7 @@ std::size_t ScreenClock::PictureOnScreen(const FrameGrid& grid, double reported,
     const std::size_t moved = PictureNamedBy(grid, *lastMove_);
     if (moved > named)
         return named;
-    const double lead =
-        std::min(kLongestLead, moved == 0 ? kLongestLead : grid.Seconds(moved) - grid.Seconds(moved - 1));
-    const double due = lead + grid.Seconds(named) - grid.Seconds(moved);
+    const double due = LeadOf(grid, moved) + grid.Seconds(named) - grid.Seconds(moved);
     const std::chrono::duration<double> since = now - movedAt_;
     return since.count() < due ? named - 1 : named;
 }

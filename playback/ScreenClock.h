@@ -32,6 +32,9 @@ public:
     // The last picture whose time the given time on mpv's clock has reached.
     static std::size_t PictureNamedBy(const FrameGrid& grid, double seconds);
 
+    // How long after the clock's move to a picture the picture reaches the screen, without sound.
+    static double LeadOf(const FrameGrid& grid, std::size_t picture);
+
     // mpv said at `at` that its clock had moved to `seconds`.
     void Moved(double seconds, Time at) {
         lastMove_ = seconds;

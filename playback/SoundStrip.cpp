@@ -5,7 +5,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -21,8 +20,6 @@ constexpr struct {
                    {1, 1},  {1, 2},  {1, 3}, {1, 4}, {1, 6}, {1, 8}};
 constexpr int kDefaultZoom = 5;
 constexpr int kZoomCount = static_cast<int>(std::size(kZoomLevels));
-// Often enough that the strip scrolls smoothly while the video plays.
-constexpr int kFollowMs = 30;
 
 const QColor kBackground(28, 28, 30);
 const QColor kUnread(88, 88, 92);
@@ -41,38 +38,22 @@ std::ptrdiff_t FloorDivided(std::ptrdiff_t value, std::ptrdiff_t by) {
 
 } // namespace
 
-SoundStrip::SoundStrip(QWidget* parent, MediaPlayer& player)
-    : QWidget(parent), player_(player), zoom_(kDefaultZoom), follow_(new QTimer(this)) {
+SoundStrip::SoundStrip(QWidget* parent) : QWidget(parent), zoom_(kDefaultZoom) {
     setObjectName("SoundStrip");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setToolTip("Sound: click to move the video to a picture; Ctrl + wheel to zoom");
-    follow_->setInterval(kFollowMs);
-    // Asking the player where it is wakes the media system each time: only while it plays is it asked
-    // often, and a move while it stands still is told.
-    connect(follow_, &QTimer::timeout, this, [this] {
-        const bool playing = player_.PlayState() == MPModes::mpPlaying;
-        // Once more after a play, for the picture it ended on.
-        if (playing || wasPlaying_)
-            Follow();
-        wasPlaying_ = playing;
-    });
-    connect(&player_, &MediaPlayer::Moved, this, [this] {
-        if (source_)
-            Follow();
-    });
 }
 
 SoundStrip::~SoundStrip() = default;
 
-void SoundStrip::Show(std::optional<SoundSource> source) {
-    follow_->stop();
+void SoundStrip::Show(std::optional<SoundSource> source, std::size_t pictureShown) {
     reader_.reset();
     failure_.clear();
     source_ = std::move(source);
     centre_ = 0;
     columns_ = SoundColumns(source_ ? source_->pictures.PictureCount() : 0);
     if (source_) {
-        centre_ = player_.PictureShown().value_or(0);
+        centre_ = pictureShown;
         std::vector<double> pictureSeconds;
         pictureSeconds.reserve(source_->pictures.PictureCount());
         for (std::size_t p = 0; p < source_->pictures.PictureCount(); ++p)
@@ -87,7 +68,6 @@ void SoundStrip::Show(std::optional<SoundSource> source) {
                 failure_ = QString::fromStdString(reason);
                 update();
             });
-        follow_->start();
     }
     PlaceSpans();
     update();
@@ -121,11 +101,10 @@ std::size_t SoundStrip::PictureOf(std::int32_t frame) const {
                                                : source_->pictures.PictureOf(frame);
 }
 
-void SoundStrip::Follow() {
-    const auto shown = player_.PictureShown();
-    if (!shown || *shown == centre_)
+void SoundStrip::ShowPicture(std::size_t picture) {
+    if (!source_ || picture == centre_)
         return;
-    centre_ = *shown;
+    centre_ = picture;
     reader_->CentreOn(centre_);
     update();
 }

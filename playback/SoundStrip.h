@@ -12,8 +12,6 @@
 #include <optional>
 #include <vector>
 
-class QTimer;
-
 namespace framequill {
 
 class SoundReader;
@@ -22,18 +20,19 @@ class SoundReader;
 // highest sample heard while it is on screen, and the picture on screen is the column whose left edge the
 // line in the middle marks. The timed lines' spans lie over it, the selected line's with its start and end
 // marked at the left edges of their pictures' columns. Ctrl + wheel zooms; a click moves the video to the
-// picture under the pointer.
+// picture under the pointer. It knows nothing of the player: it is told which picture is on screen.
 class SoundStrip : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 80;
 
-    // The strip follows the picture the player shows.
-    SoundStrip(QWidget* parent, MediaPlayer& player);
+    explicit SoundStrip(QWidget* parent);
     ~SoundStrip() override;
 
-    // Starts reading and showing a video's sound; none stops and forgets it.
-    void Show(std::optional<SoundSource> source);
+    // Starts reading and showing a video's sound around the picture on screen; none stops and forgets it.
+    void Show(std::optional<SoundSource> source, std::size_t pictureShown);
+    // The video shows another picture: the strip follows it.
+    void ShowPicture(std::size_t picture);
     void ShowLines(const Script& lines, std::optional<std::size_t> selected);
 
     // A column is PixelsPerPicture() wide and stands for PicturesPerColumn() pictures.
@@ -60,8 +59,6 @@ private:
         std::optional<std::size_t> end;
     };
 
-    // Moves to the picture on screen.
-    void Follow();
     // The lines' starts and ends as pictures.
     void PlaceSpans();
     // The picture a frame number names; a number past the last picture lies after it.
@@ -71,7 +68,6 @@ private:
     void PaintSpan(QPainter& painter, const Span& span, bool selected) const;
 
     std::optional<SoundSource> source_;
-    MediaPlayer& player_;
     std::unique_ptr<SoundReader> reader_;
     SoundColumns columns_;
     QString failure_;
@@ -82,9 +78,6 @@ private:
     // An index into the zoom levels; and the wheel's turn not yet a whole step.
     int zoom_;
     int wheelTurned_ = 0;
-    // While the video plays.
-    QTimer* follow_;
-    bool wasPlaying_ = false;
 };
 
 } // namespace framequill

@@ -4,12 +4,15 @@
 #include "SoundStrip.h"
 #include "TrackBar.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QProgressDialog>
 #include <QWindow>
 
+#include <memory>
 #include <string>
 
 namespace framequill {
@@ -22,6 +25,32 @@ constexpr int kBorder = 4;
 constexpr int kPanel2Height = 79;
 constexpr int kBarLeft = 8;
 constexpr int kBarWidth = 197;
+
+// Shows how far the reading of a long file's frames is, and lets the user stop it.
+class IndexingProgressDialog {
+public:
+    explicit IndexingProgressDialog(QWidget* window) : window_(window) { clock_.start(); }
+
+    bool operator()(std::int64_t done, std::int64_t total) {
+        if (!dialog_ && clock_.elapsed() > 400) {
+            dialog_ = std::make_unique<QProgressDialog>("Reading the video's frames...", "Cancel", 0, 1000,
+                                                        window_);
+            dialog_->setWindowModality(Qt::ApplicationModal);
+            dialog_->setMinimumDuration(0);
+        }
+        if (dialog_) {
+            dialog_->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+            QApplication::processEvents();
+            return !dialog_->wasCanceled();
+        }
+        return true;
+    }
+
+private:
+    QWidget* window_;
+    QElapsedTimer clock_;
+    std::unique_ptr<QProgressDialog> dialog_;
+};
 
 QFrame* MakePanel(QWidget* parent, const char* name) {
     auto* panel = new QFrame(parent);
@@ -57,8 +86,16 @@ TFormVideo::TFormVideo(std::function<void(const std::string&)> setFrameText)
     MediaPlayer1->SetOnClick(
         [this](MPBtnType button, bool& doDefault) { MediaPlayer1Click(button, doDefault); });
 
-    SoundStrip1 = new SoundStrip(this, *MediaPlayer1);
+    MediaPlayer1->SetIndexingProgress([this] {
+        return [progress = std::make_shared<IndexingProgressDialog>(this)](std::int64_t done,
+                                                                           std::int64_t total) {
+            return (*progress)(done, total);
+        };
+    });
+
+    SoundStrip1 = new SoundStrip(this);
     SoundStrip1->hide();
+    connect(MediaPlayer1, &MediaPlayer::PictureChanged, SoundStrip1, &SoundStrip::ShowPicture);
     connect(SoundStrip1, &SoundStrip::PictureClicked, this,
             [this](std::int32_t frame) { SoundStrip1Click(frame); });
 
@@ -94,7 +131,7 @@ void TFormVideo::Arrange() {
 
 void TFormVideo::ShowSound(std::optional<SoundSource> source) {
     SoundStrip1->setVisible(source.has_value());
-    SoundStrip1->Show(std::move(source));
+    SoundStrip1->Show(std::move(source), MediaPlayer1->PictureShown().value_or(0));
     Arrange();
 }
 

@@ -21,7 +21,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
-#include <clocale>
 #include <fstream>
 #include <set>
 
@@ -183,10 +182,7 @@ class VideoCommandTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        std::setlocale(LC_NUMERIC, "C");
-        MediaFolder();
-    }
+    void initTestCase() { MediaFolder(); }
 
     void init() {
         dialogs_ = {};

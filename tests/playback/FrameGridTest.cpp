@@ -114,6 +114,10 @@ TEST(FrameGrid, StepsAndShiftsMoveByPicturesAndTimeWithinTheVideo) {
     for (const double s : Pictures(10, 40, 0.4))     // 0.4 .. 0.625: closer than 1 / 25
         variable.push_back(s);
     const FrameGrid oneRate(Pictures(100, 25), 25);
+    // Picture 18 stamped 0.2 ms early, as a container's rounding may leave it.
+    std::vector<double> roundedTimes = Pictures(100, 25);
+    roundedTimes[18] -= 0.0002;
+    const FrameGrid aHairLate(roundedTimes, 25);
     const FrameGrid lateStart(Pictures(100, 25, 0.4), 25); // picture p is number p + 10, but picture 0 is 0
     const FrameGrid closer(Milliseconds(variable), 25);
     const struct {
@@ -150,6 +154,8 @@ TEST(FrameGrid, StepsAndShiftsMoveByPicturesAndTimeWithinTheVideo) {
         {"one rate, a second on", oneRate, 30, 1, 55},
         {"one rate, a second back", oneRate, 30, -1, 5},
         {"one rate, half a second back", oneRate, 30, -0.5, 17}, // 1.2 - 0.5 = 0.7 s: picture 17 at 0.68 s
+        {"rounded times, half a second back", aHairLate, 30, -0.5, 17},
+        {"rounded times, half a second on", aHairLate, 17, 0.5, 30},
         {"one rate, before the first", oneRate, 10, -1, 0},
         {"one rate, past the last", oneRate, 90, 1, 99},
         {"late start, a second on", lateStart, 11, 1, 36},

@@ -12,7 +12,6 @@
 #include <QTest>
 #include <QThread>
 
-#include <clocale>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -47,10 +46,7 @@ class PlayerTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        std::setlocale(LC_NUMERIC, "C");
-        MediaFolder();
-    }
+    void initTestCase() { MediaFolder(); }
 
     void init() {
         window_ = std::make_unique<TFormVideo>([this](const std::string& text) { frameText_ = text; });

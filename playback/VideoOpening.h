@@ -1,0 +1,53 @@
+#pragma once
+
+#include "FrameGrid.h"
+#include "FrameIndex.h"
+#include "PictureFit.h"
+
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+namespace framequill {
+
+class MpvSession;
+
+// A file as it was when its frames were read: a file rewritten in place changes its size or time, a
+// replaced one its inode.
+class FileIdentity {
+public:
+    // None when the path names no regular, readable file.
+    static std::optional<FileIdentity> Of(const std::string& path);
+
+    const std::string& Path() const { return path_; }
+    // Whether the path still names the same file, unchanged.
+    bool Unchanged() const;
+
+private:
+    FileIdentity(std::string path, const struct stat& status) : path_(std::move(path)), status_(status) {}
+
+    std::string path_;
+    struct stat status_ {};
+};
+
+// What opening a video learns of it.
+struct OpenedVideo {
+    FileIdentity file;
+    // Every picture's time on mpv's clock and the frame numbers players give them; empty for a medium
+    // without a picture.
+    FrameGrid grid;
+    // The picture's display size, non-square pixels made square.
+    PictureSize pictureSize;
+    // The stream heard.
+    std::optional<int> soundStream;
+    double durationSeconds = 0;
+
+    bool HasPicture() const { return grid.PictureCount() > 0; }
+};
+
+// Opens a file in the session, paused on its first picture, and reads every picture's time, telling
+// `progress` how far the reading is. Throws EMCIDeviceError with the message for the user; the session
+// then holds nothing.
+OpenedVideo OpenVideo(MpvSession& session, const std::string& fileName, const FrameIndex::Progress& progress);
+
+} // namespace framequill
