@@ -104,9 +104,22 @@ std::size_t SoundStrip::PictureOf(std::int32_t frame) const {
 void SoundStrip::ShowPicture(std::size_t picture) {
     if (!source_ || picture == centre_)
         return;
+    const std::ptrdiff_t moved = static_cast<std::ptrdiff_t>(picture) - static_cast<std::ptrdiff_t>(centre_);
     centre_ = picture;
     reader_->CentreOn(centre_);
-    update();
+    // With one picture a column, the wave and the lines' spans move with the pictures: what is drawn is
+    // scrolled, and only the columns that come in, the centre line before and after and the text are drawn.
+    const std::ptrdiff_t shift = moved * PixelsPerColumn();
+    if (PicturesPerColumn() != 1 || std::abs(shift) >= width()) {
+        update();
+        return;
+    }
+    scroll(static_cast<int>(-shift), 0);
+    const int centreLeft = ColumnLeft(0);
+    update(centreLeft, 0, 1, height());
+    update(centreLeft - static_cast<int>(shift), 0, 1, height());
+    if (!failure_.isEmpty())
+        update(FailureRect());
 }
 
 int SoundStrip::PixelsPerColumn() const {
@@ -127,9 +140,17 @@ int SoundStrip::LeftOf(std::size_t picture) const {
     return ColumnLeft(static_cast<std::ptrdiff_t>(picture) - static_cast<std::ptrdiff_t>(centre_));
 }
 
-void SoundStrip::paintEvent(QPaintEvent*) {
+void SoundStrip::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(rect(), kBackground);
+    // Only what changed: while the video plays that is a few columns at the edge and the centre line.
+    for (const QRect& area : event->region()) {
+        painter.setClipRect(area);
+        PaintArea(painter, area);
+    }
+}
+
+void SoundStrip::PaintArea(QPainter& painter, const QRect& area) const {
+    painter.fillRect(area, kBackground);
     if (!source_)
         return;
     const int pixels = PixelsPerColumn();
@@ -143,14 +164,14 @@ void SoundStrip::paintEvent(QPaintEvent*) {
     const QBrush unread(kUnread, Qt::BDiagPattern);
 
     const int centreLeft = ColumnLeft(0);
-    const std::ptrdiff_t firstColumn = FloorDivided(-centreLeft, pixels);
-    const std::ptrdiff_t lastColumn = (width() - centreLeft) / pixels;
+    const std::ptrdiff_t firstColumn = FloorDivided(area.left() - centreLeft, pixels);
+    const std::ptrdiff_t lastColumn = FloorDivided(area.right() - centreLeft, pixels);
     // Behind the sound, so that a column one pixel wide still shows it.
     painter.setPen(kCentreLine);
     painter.drawLine(centreLeft, 0, centreLeft, height() - 1);
-    // Drawn in one go: a strip as wide as a 4K screen is thousands of lines, many times a second.
+    // Drawn in one go: a strip as wide as a 4K screen is thousands of lines.
     std::vector<QLine> wave;
-    wave.reserve(static_cast<std::size_t>(width()));
+    wave.reserve(static_cast<std::size_t>(area.width()));
     for (std::ptrdiff_t column = firstColumn; column <= lastColumn; ++column) {
         const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(centre_) + column * pictures;
         const std::ptrdiff_t end = std::min(first + pictures, count);
@@ -175,7 +196,7 @@ void SoundStrip::paintEvent(QPaintEvent*) {
     // What was read stays drawn; the rest will never be.
     if (!failure_.isEmpty()) {
         painter.setPen(kFailure);
-        painter.drawText(rect().adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignTop,
+        painter.drawText(FailureRect(), Qt::AlignLeft | Qt::AlignTop,
                          "The sound cannot be read: " + failure_);
     }
 
@@ -184,6 +205,10 @@ void SoundStrip::paintEvent(QPaintEvent*) {
             PaintSpan(painter, spans_[line], false);
     if (selected_ && *selected_ < spans_.size())
         PaintSpan(painter, spans_[*selected_], true);
+}
+
+QRect SoundStrip::FailureRect() const {
+    return {6, 0, width() - 12, fontMetrics().height() + 2};
 }
 
 void SoundStrip::PaintSpan(QPainter& painter, const Span& span, bool selected) const {

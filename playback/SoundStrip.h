@@ -33,6 +33,8 @@ public:
     void Show(std::optional<SoundSource> source, std::size_t pictureShown);
     // The video shows another picture: the strip follows it.
     void ShowPicture(std::size_t picture);
+    // The picture whose column the centre line marks.
+    std::size_t Centre() const { return centre_; }
     void ShowLines(const Script& lines, std::optional<std::size_t> selected);
 
     // A column is PixelsPerPicture() wide and stands for PicturesPerColumn() pictures.
@@ -65,7 +67,10 @@ private:
     std::size_t PictureOf(std::int32_t frame) const;
     // The x of the left edge of a picture's column.
     int LeftOf(std::size_t picture) const;
+    void PaintArea(QPainter& painter, const QRect& area) const;
     void PaintSpan(QPainter& painter, const Span& span, bool selected) const;
+    // Where the text that the sound cannot be read stands.
+    QRect FailureRect() const;
 
     std::optional<SoundSource> source_;
     std::unique_ptr<SoundReader> reader_;

@@ -1193,6 +1193,26 @@ private slots:
         QVERIFY(shade(0).blue() < shade(0).red() + 15);
     }
 
+    // While the video plays the strip follows it picture by picture and draws only what came in; paused,
+    // it is centred on the picture on screen and shows what drawing it whole shows.
+    void theStripFollowsPlayingAsDrawingItWholeWould() {
+        loadLines("{30}{50}one\n{60}{70}two\n");
+        openVideo("bursts_late_sound.mp4");
+        select(0);
+        QTRY_VERIFY(strip().Columns().Columns(0, strip().Columns().Count()));
+        MainForm->activateWindow();
+        QTRY_VERIFY(MainForm->isActiveWindow());
+        Xdotool({"key", "ctrl+space"});
+        QTRY_COMPARE(player().PlayState(), MPModes::mpPlaying);
+        QTest::qWait(1500);
+        Xdotool({"key", "ctrl+space"});
+        QTRY_COMPARE(player().PlayState(), MPModes::mpPaused);
+        QTRY_COMPARE(strip().Centre(), *player().PictureShown());
+        QVERIFY(strip().Centre() > 20);
+        const QImage whole = strip().grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QTRY_COMPARE(stripOnScreen().convertToFormat(QImage::Format_RGB32), whole);
+    }
+
     void doubleClickDoesNothingBeforeAVideoWasChosen() {
         loadLines("{40}{}Hello\n");
         select(0);
