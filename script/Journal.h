@@ -1,0 +1,55 @@
+#pragma once
+
+#include "LineChange.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace framequill {
+
+// The recovery journal's bytes. A journal belongs to one text file, the one the lines were read from or
+// last saved to, and lists every change made to the lines since, so that the lines can be made again
+// from the file after a crash. It starts with a mark and the file as it was when the journal began, then
+// holds one record per change, appended as they are made. Each record is framed by its length and a
+// checksum of its content (both 32-bit little-endian), so that a record cut short by a killed program, or
+// damaged, ends the journal there and every whole record before it still counts.
+struct JournalHeader {
+    std::string textPath;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::uint64_t contentHash = 0;
+
+    bool operator==(const JournalHeader&) const = default;
+};
+
+struct JournalRecord {
+    // When the change was made, in seconds since 1970.
+    std::int64_t madeAt = 0;
+    LineChange change;
+
+    bool operator==(const JournalRecord&) const = default;
+};
+
+std::string EncodeJournalHeader(const JournalHeader& header);
+std::string EncodeJournalRecord(const JournalRecord& record);
+
+struct JournalContents {
+    JournalHeader header;
+    // The whole, sound records, in the order the changes were made.
+    std::vector<JournalRecord> records;
+    // Records left out from the first one whose checksum failed on, that one included.
+    std::size_t damaged = 0;
+    // The last record was cut short.
+    bool cutShort = false;
+};
+
+// Reads a journal. Throws Error when the bytes are not a journal of this program at all.
+JournalContents DecodeJournal(std::string_view bytes);
+
+// A 64-bit hash of a file's bytes (FNV-1a), to tell whether the file changed since its journal began.
+std::uint64_t ContentHash(std::string_view bytes);
+
+} // namespace framequill
