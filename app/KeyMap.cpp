@@ -50,10 +50,14 @@ void KeyMap::ShareMainWindowKeys() {
         button->setToolTip(QString(button->text()).remove('&') + " (" +
                            button->shortcut().toString(QKeySequence::NativeText) + ")");
     }
-    // A line edit takes Ctrl+E as "end of line" unless told that the key is the program's.
-    programKeys_ << main_.Export1->shortcut();
-    auto* exportKeys = new QShortcut(main_.Export1->shortcut(), &video_);
-    connect(exportKeys, &QShortcut::activated, main_.Export1, &QAction::trigger);
+    // A line edit takes Ctrl+E as "end of line" and Ctrl+Z as its own undo unless told that the keys are
+    // the program's.
+    for (QAction* action : {main_.Export1, main_.Undo1, main_.Redo1})
+        for (const QKeySequence& keys : action->shortcuts()) {
+            programKeys_ << keys;
+            auto* shortcut = new QShortcut(keys, &video_);
+            connect(shortcut, &QShortcut::activated, action, &QAction::trigger);
+        }
 }
 
 void KeyMap::AddPlayerKey(const QKeySequence& keys, const char* name, void (KeyMap::*action)()) {

@@ -5,6 +5,7 @@
 #include "DestroyedWindowWatch.h"
 #include "GlyphButton.h"
 #include "IntervalTimer.h"
+#include "LineHistory.h"
 #include "ScriptModel.h"
 #include "playback/MediaPlayer.h"
 #include "playback/SoundStrip.h"
@@ -21,12 +22,14 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -133,6 +136,24 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
     Export1->setToolTip("Export (" + Export1->shortcut().toString(QKeySequence::NativeText) + ")");
     addAction(Export1);
     connect(Export1, &QAction::triggered, this, [this] { Export1Click(); });
+    history_ = new LineHistory(
+        *script_,
+        [this](Selection selected) {
+            if (selected)
+                SelectLine(*selected);
+            else
+                lbTxt->clearSelection();
+        },
+        this);
+    Undo1 = history_->MakeUndoAction(this);
+    Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Redo1 = history_->MakeRedoAction(this);
+    Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* action : {Undo1, Redo1}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        PopupMenu1->addAction(action);
+    }
 
     edTxtFile = MakeEdit(this, "edTxtFile", true);
     lbTxt = new ScriptList(this, PopupMenu1);
@@ -312,6 +333,34 @@ void TMainForm::bttTxtFileClick() {
     framequill::Script lines = LoadScriptFile(edTxtFile->text().toStdString());
     NormaliseScript(lines);
     script_->SetLines(std::move(lines));
+    history_->Began(OpenDialog1.FileName);
+    OfferRecovery();
+}
+
+void TMainForm::OfferRecovery() {
+    auto offer = history_->FindRecovery();
+    if (!offer)
+        return;
+    QString text = QString("Recover the unsaved lines of %1 from %2?")
+                       .arg(edTxtFile->text(),
+                            QDateTime::fromSecsSinceEpoch(offer->madeAt).toString("yyyy-MM-dd hh:mm"));
+    if (offer->fileChanged)
+        text += "\n\nThe file has changed on disk since: the changes are made to it as it is now.";
+    if (offer->damaged == 1)
+        text += "\n\n1 change at the end could not be read and is left out.";
+    else if (offer->damaged > 1)
+        text += QString("\n\n%1 changes at the end could not be read and are left out.").arg(offer->damaged);
+    QMessageBox box(QMessageBox::Question, "Framequill", text, QMessageBox::NoButton, this);
+    QPushButton* recover = box.addButton("Recover", QMessageBox::AcceptRole);
+    box.addButton("Discard", QMessageBox::DestructiveRole);
+    box.setDefaultButton(recover);
+    box.exec();
+    if (box.clickedButton() != recover) {
+        history_->Discarded();
+        return;
+    }
+    script_->SetLines(std::move(offer->lines));
+    history_->Recovered();
 }
 
 void TMainForm::bttSaveClick() {
@@ -319,17 +368,19 @@ void TMainForm::bttSaveClick() {
     if (!SaveDialog1.Execute(this, dialogRunner_))
         return;
     SaveScriptFile(SaveDialog1.FileName, script_->Lines());
+    history_->Saved(SaveDialog1.FileName);
 }
 
-template <typename Command> void TMainForm::Mark(Command command) {
+void TMainForm::Mark(LineCommand command, const char* name) {
     const auto selected = SelectedLine();
     if (!selected)
         return;
     const std::int32_t frame = FormVideo->MediaPlayer1->Position();
-    const Selection next = command(script_->EditableLines(), selected, frame);
+    const LineChange change = ChangeByCommand(script_->EditableLines(), selected, frame, command);
     script_->RowsChanged(*selected, *selected + 1);
-    if (next)
-        SelectLine(*next);
+    if (change.selectedAfter)
+        SelectLine(*change.selectedAfter);
+    history_->Changed(change, name);
 }
 
 void TMainForm::Export1Click() {
@@ -368,13 +419,13 @@ void TMainForm::Export1Click() {
 }
 
 void TMainForm::bttMarkBeginningClick() {
-    Mark(MarkBeginning);
+    Mark(MarkBeginning, "Begin");
 }
 void TMainForm::bttMarkEndClick() {
-    Mark(MarkEnd);
+    Mark(MarkEnd, "End");
 }
 void TMainForm::bttMarkNextClick() {
-    Mark(MarkNext);
+    Mark(MarkNext, "Next");
 }
 
 void TMainForm::bttVideoFileClick() {

@@ -3,6 +3,7 @@
 #include "AnchorLayout.h"
 #include "FileDialog.h"
 #include "playback/PictureFit.h"
+#include "script/LineChange.h"
 
 #include <QListView>
 #include <QWidget>
@@ -16,6 +17,7 @@ namespace framequill {
 class DestroyedWindowWatch;
 class GlyphButton;
 class IntervalTimer;
+class LineHistory;
 class ScriptModel;
 
 // The script list: one selection, a fixed line height, and the "About" menu of its own, opened at the
@@ -61,6 +63,9 @@ public:
     // Writes the timed lines as SubRip, WebVTT or ASS, with the times of the video's pictures.
     QAction* Export1;
     FileDialog ExportDialog1{true};
+    // Undo and redo the last change to the lines, named after it ("Undo Begin").
+    QAction* Undo1;
+    QAction* Redo1;
 
     void bttTxtFileClick();
     void bttVideoFileClick();
@@ -97,11 +102,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    template <typename Command> void Mark(Command command);
+    void Mark(LineCommand command, const char* name);
+    // Asks whether the unsaved lines kept for the text file just read are wanted.
+    void OfferRecovery();
     PictureSize LargestPictureBesideThisWindow() const;
     void SelectLine(std::size_t line);
 
     ScriptModel* script_;
+    LineHistory* history_;
     AnchorLayout layout_;
     DialogRunner dialogRunner_ = RunQtFileDialog;
     // Maximising and restoring move the window before it has its new size; the resize that follows

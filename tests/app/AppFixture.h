@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -33,6 +34,17 @@ inline void ClickAt(QPoint global, int button = 1) {
              QString::number(button)});
 }
 
+// A state folder of the test's own: no recovery journal of one test is offered in another, and none is
+// left among the user's.
+class OwnStateFolder {
+public:
+    OwnStateFolder() { qputenv("XDG_STATE_HOME", folder_.path().toUtf8()); }
+    QString Path() const { return folder_.path(); }
+
+private:
+    QTemporaryDir folder_;
+};
+
 // What an error box showed.
 struct BoxSeen {
     QString title;
@@ -41,8 +53,9 @@ struct BoxSeen {
     int buttonCount = 0;
 };
 
-// Runs action and answers every message box it brings up with OK; returns what the boxes showed.
-inline std::vector<BoxSeen> AnswerBoxes(const std::function<void()>& action) {
+// Runs action and answers every message box it brings up with OK, or with the button of the given text
+// where there is one; returns what the boxes showed.
+inline std::vector<BoxSeen> AnswerBoxes(const std::function<void()>& action, const QString& answer = {}) {
     std::vector<BoxSeen> seen;
     QTimer poll;
     poll.setInterval(20);
@@ -50,7 +63,11 @@ inline std::vector<BoxSeen> AnswerBoxes(const std::function<void()>& action) {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             seen.push_back(
                 {box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
-            box->button(QMessageBox::Ok)->click();
+            QAbstractButton* chosen = box->button(QMessageBox::Ok);
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == answer)
+                    chosen = button;
+            chosen->click();
         }
     });
     poll.start();

@@ -76,6 +76,7 @@ class MainWindowTest : public QObject {
 
     std::unique_ptr<Program> program_;
     ScriptedDialogs dialogs_;
+    std::optional<OwnStateFolder> state_;
     QTemporaryDir folder_;
 
     std::string path(const char* name) const { return folder_.filePath(name).toStdString(); }
@@ -95,7 +96,10 @@ class MainWindowTest : public QObject {
     }
 
 private slots:
-    void init() { dialogs_ = {}; }
+    void init() {
+        state_.emplace();
+        dialogs_ = {};
+    }
     void cleanup() { program_.reset(); }
 
     void startUpShowsTheSplashThenTheVideoWindowDocked() {
@@ -351,7 +355,7 @@ private slots:
         QApplication::sendEvent(MainForm->lbTxt->viewport(), &rightClick);
         QTRY_VERIFY(MainForm->PopupMenu1->isVisible());
         const QList<QAction*> items = MainForm->PopupMenu1->actions();
-        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.size(), 5);
         QCOMPARE(items.front()->text(), QString("About"));
         // Beside it, the switch for the lines drawn over the video, on until the user turns it off, and
         // the export.
@@ -359,6 +363,10 @@ private slots:
         QVERIFY(items[1]->isCheckable() && items[1]->isChecked());
         QCOMPARE(items[2]->text(), QString("Export..."));
         QCOMPARE(items[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+        // Undo and redo, greyed while there is nothing to undo or redo.
+        QCOMPARE(items[3]->text(), QString("Undo"));
+        QCOMPARE(items[4]->text(), QString("Redo"));
+        QVERIFY(!items[3]->isEnabled() && !items[4]->isEnabled());
         MainForm->PopupMenu1->close();
         // From the keyboard the menu opens at the list's corner.
         QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5),

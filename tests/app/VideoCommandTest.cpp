@@ -7,8 +7,10 @@
 #include "playback/MediaPlayer.h"
 #include "playback/SoundStrip.h"
 #include "playback/TrackBar.h"
+#include "script/JournalFile.h"
 #include "script/TimedExport.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
@@ -21,7 +23,9 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 using namespace framequill;
@@ -90,6 +94,7 @@ class VideoCommandTest : public QObject {
 
     std::unique_ptr<Program> program_;
     ScriptedDialogs dialogs_;
+    std::optional<OwnStateFolder> state_;
     QTemporaryDir folder_;
 
     MediaPlayer& player() { return *FormVideo->MediaPlayer1; }
@@ -185,6 +190,7 @@ private slots:
     void initTestCase() { MediaFolder(); }
 
     void init() {
+        state_.emplace();
         dialogs_ = {};
         program_ = std::make_unique<Program>();
         FirstActivation = false;
@@ -194,6 +200,15 @@ private slots:
     }
 
     void cleanup() { program_.reset(); }
+
+    // A new run of the program, in the same state folder.
+    void startAgain() {
+        program_.reset();
+        program_ = std::make_unique<Program>();
+        MainForm->SetDialogRunner(dialogs_.Runner());
+        program_->Show();
+        QVERIFY(QTest::qWaitForWindowActive(MainForm));
+    }
 
     // The display panel ends one pixel larger than the picture, whatever the window's size before.
     void openingFitsTheWindowToThePictureAndEnablesTheCommands() {
@@ -718,6 +733,176 @@ private slots:
                      QString("Open the video first: the export takes the times of its pictures."));
         }
         QCOMPARE(dialogs_.requests.size(), asked);
+    }
+
+    // Ctrl+Z undoes the last stamp, Ctrl+Shift+Z and Ctrl+Y redo it, whatever control of either window
+    // has the focus; the selection comes back with the lines, and the menu names what it would undo.
+    void undoAndRedoFromEveryControl() {
+        loadLines("a\nb\nc\n");
+        openVideo("mpeg4.avi");
+        std::vector<Script> states{MainForm->Script().Lines()};
+        select(0);
+        goTo(10);
+        MainForm->bttMarkBeginningClick();
+        states.push_back(MainForm->Script().Lines());
+        goTo(20);
+        MainForm->bttMarkNextClick();
+        states.push_back(MainForm->Script().Lines());
+        goTo(30);
+        MainForm->bttMarkEndClick();
+        states.push_back(MainForm->Script().Lines());
+        QCOMPARE(states[3], (Script{"{10}{20}a", "{20}{30}b", "{}{}c"}));
+        QCOMPARE(MainForm->Undo1->text(), QString("Undo End"));
+        QVERIFY(!MainForm->Redo1->isEnabled());
+        const struct {
+            const char* key;
+            int state;
+            int selected;
+            const char* undo;
+            const char* redo;
+        } steps[] = {{"ctrl+z", 2, 1, "Undo Next", "Redo End"},
+                     {"ctrl+z", 1, 0, "Undo Begin", "Redo Next"},
+                     {"ctrl+y", 2, 1, "Undo Next", "Redo End"},
+                     {"ctrl+shift+z", 3, 2, "Undo End", "Redo"}};
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 MainForm->lbTxt, MainForm->edFrameNumber, MainForm->edTxtFile, MainForm->edVideoFile,
+                 FormVideo->TrackBar1, FormVideo->MediaPlayer1}) {
+            control->window()->activateWindow();
+            QTRY_VERIFY(control->window()->isActiveWindow());
+            control->setFocus();
+            for (const auto& step : steps) {
+                Xdotool({"key", step.key});
+                QTRY_COMPARE(MainForm->Script().Lines(), states[static_cast<std::size_t>(step.state)]);
+                QCOMPARE(MainForm->SelectedLine(), std::optional<std::size_t>(step.selected));
+                QCOMPARE(MainForm->Undo1->text(), QString(step.undo));
+                QCOMPARE(MainForm->Redo1->text(), QString(step.redo));
+            }
+            QCOMPARE(QApplication::focusWidget(), control->focusProxy() ? control->focusProxy() : control);
+        }
+        // Reading a text file starts a new history.
+        loadLines("a\nb\nc\n");
+        QVERIFY(!MainForm->Undo1->isEnabled());
+        Xdotool({"key", "ctrl+z"});
+        QTest::qWait(100);
+        QCOMPARE(MainForm->Script().Lines(), states[0]);
+    }
+
+    // The unsaved stamps of a run that ended without saving are offered back when the same text file is
+    // read again: Recover puts them on the file's lines as they are now, Discard drops them. A run's own
+    // journal is no question: reading the file again drops the lines, as it always did.
+    void unsavedStampsOfAnEarlierRunAreOfferedBack() {
+        const std::string file = folder_.filePath("lines.txt").toStdString();
+        const auto journalOf = [&] {
+            return JournalPathFor(JournalFolder(), file);
+        };
+        const auto writeEarlierRun = [&](const std::string& onDisk, bool changeFileAfter, std::string tail) {
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << onDisk;
+            {
+                JournalWriter journal(journalOf(), *HeaderForFile(file));
+                journal.Append({1700000000, {{{0, "{}{}a", "{10}{}a"}}, 0, 0}});
+                journal.Append({1700000060, {{{0, "{10}{}a", "{10}{20}a"}, {1, "{}{}b", "{20}{}b"}}, 0, 1}});
+            }
+            std::ofstream(journalOf(), std::ios::binary | std::ios::app) << tail;
+            if (changeFileAfter)
+                std::ofstream(file, std::ios::binary | std::ios::app) << "d\n";
+        };
+        const auto open = [&](const QString& answer) {
+            dialogs_.answers.push_back(file);
+            return AnswerBoxes([&] { QTest::mouseClick(MainForm->bttTxtFile, Qt::LeftButton); }, answer);
+        };
+        const QString when = QDateTime::fromSecsSinceEpoch(1700000060).toString("yyyy-MM-dd hh:mm");
+        const QString question =
+            QString("Recover the unsaved lines of %1 from %2?").arg(QString::fromStdString(file), when);
+
+        writeEarlierRun("a\nb\nc\n", false, "");
+        auto boxes = open("Recover");
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, question);
+        QCOMPARE(boxes[0].buttonCount, 2);
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{10}{20}a", "{20}{}b", "{}{}c"}));
+        QVERIFY(QFile::exists(QString::fromStdString(journalOf().string())));
+        // Read again in the same run: no question, the file's lines.
+        QVERIFY(open("Recover").empty());
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}a", "{}{}b", "{}{}c"}));
+        QVERIFY(!QFile::exists(QString::fromStdString(journalOf().string())));
+
+        // A file changed since, and a damaged last change: said, and the rest still offered.
+        writeEarlierRun("a\nb\nc\n", true, std::string("\x05\0\0\0\x01\x02\x03\x04hello", 13));
+        startAgain();
+        boxes = open("Recover");
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text,
+                 question + "\n\nThe file has changed on disk since: the changes are made to it as it "
+                            "is now.\n\n1 change at the end could not be read and is left out.");
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{10}{20}a", "{20}{}b", "{}{}c", "{}{}d"}));
+
+        // Discard: the file's lines, and the journal is gone.
+        writeEarlierRun("a\nb\nc\n", false, "");
+        startAgain();
+        QCOMPARE(open("Discard").size(), std::size_t(1));
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}a", "{}{}b", "{}{}c"}));
+        QVERIFY(!QFile::exists(QString::fromStdString(journalOf().string())));
+
+        // A journal that is none: set aside, never applied.
+        std::ofstream(journalOf(), std::ios::binary) << "{10}{20}not a journal\n";
+        boxes = open("");
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text,
+                 QString("The recovery journal of %1 cannot be read; it was set aside as %2.unreadable.")
+                     .arg(QString::fromStdString(file), QString::fromStdString(journalOf().string())));
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}a", "{}{}b", "{}{}c"}));
+        QVERIFY(QFile::exists(QString::fromStdString(journalOf().string() + ".unreadable")));
+    }
+
+    // Every stamp is on disk in the journal within a second; a save clears it.
+    void stampsAreJournaledUntilSaved() {
+        loadLines("a\nb\nc\n");
+        openVideo("mpeg4.avi");
+        const std::string file = folder_.filePath("lines.txt").toStdString();
+        const auto journal = JournalPathFor(JournalFolder(), file);
+        select(0);
+        goTo(10);
+        MainForm->bttMarkBeginningClick();
+        goTo(20);
+        MainForm->bttMarkNextClick();
+        Xdotool({"key", "ctrl+z"});
+        QTRY_COMPARE(MainForm->Script().Lines(), (Script{"{10}{}a", "{}{}b", "{}{}c"}));
+        QTest::qWait(1000);
+        std::ifstream in(journal, std::ios::binary);
+        const JournalContents read =
+            DecodeJournal(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        Script replayed{"{}{}a", "{}{}b", "{}{}c"};
+        for (const auto& record : read.records)
+            ApplyChange(replayed, record.change);
+        QCOMPARE(read.records.size(), std::size_t(3));
+        QCOMPARE(replayed, MainForm->Script().Lines());
+
+        dialogs_.answers.push_back(folder_.filePath("lines.sub").toStdString());
+        MainForm->bttSaveClick();
+        QVERIFY(!std::filesystem::exists(journal));
+        // The next changes belong to the saved file.
+        goTo(30);
+        MainForm->bttMarkEndClick();
+        QTRY_VERIFY(std::filesystem::exists(
+            JournalPathFor(JournalFolder(), folder_.filePath("lines.sub").toStdString())));
+    }
+
+    // A state folder that cannot be written says so once, at the first stamp; timing goes on.
+    void aStateFolderThatCannotBeWrittenSaysSoOnce() {
+        std::ofstream(folder_.filePath("a file").toStdString()) << "x";
+        qputenv("XDG_STATE_HOME", folder_.filePath("a file").toUtf8());
+        loadLines("a\nb\n");
+        openVideo("mpeg4.avi");
+        select(0);
+        goTo(10);
+        auto boxes = AnswerBoxes([&] { QTest::mouseClick(MainForm->bttMarkBeginning, Qt::LeftButton); });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QVERIFY2(boxes[0].text.startsWith("Changes cannot be kept for recovery: "),
+                 qPrintable(boxes[0].text));
+        goTo(20);
+        boxes = AnswerBoxes([&] { QTest::mouseClick(MainForm->bttMarkEnd, Qt::LeftButton); });
+        QVERIFY(boxes.empty());
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{10}{20}a", "{}{}b"}));
     }
 
     // With no line that has a start and an end, the export says so and asks for no file.
