@@ -38,9 +38,9 @@ public:
     void redo() override {
         if (std::exchange(made_, false))
             return;
-        history_.Apply(change_);
+        history_.Apply(change_, text());
     }
-    void undo() override { history_.Apply(change_.Reversed()); }
+    void undo() override { history_.Apply(change_.Reversed(), "Undo"); }
 
 private:
     LineHistory& history_;
@@ -67,11 +67,11 @@ void LineHistory::Changed(const LineChange& change, const QString& name) {
     if (change.Empty())
         return;
     stack_->push(new Step(*this, change, name));
-    if (const auto refusal = Keep(change))
+    if (const auto refusal = Keep(change, name))
         throw Error(*refusal);
 }
 
-void LineHistory::Apply(const LineChange& change) {
+void LineHistory::Apply(const LineChange& change, const QString& name) {
     ApplyChange(lines_.EditableLines(), change);
     if (!change.edits.empty()) {
         const auto [first, last] =
@@ -81,11 +81,11 @@ void LineHistory::Apply(const LineChange& change) {
     }
     select_(change.selectedAfter);
     // Undo and redo run inside the undo stack, which must finish its step: the refusal is told after.
-    if (const auto refusal = Keep(change))
+    if (const auto refusal = Keep(change, name))
         QTimer::singleShot(0, this, [refusal] { throw Error(*refusal); });
 }
 
-std::optional<std::string> LineHistory::Keep(const LineChange& change) {
+std::optional<std::string> LineHistory::Keep(const LineChange& change, const QString& name) {
     if (base_.empty() || refused_)
         return std::nullopt;
     try {
@@ -96,7 +96,7 @@ std::optional<std::string> LineHistory::Keep(const LineChange& change) {
             journal_ = std::make_unique<JournalWriter>(JournalPath(), *header);
             written_.insert(JournalPath());
         }
-        journal_->Append({Now(), change});
+        journal_->Append({Now(), change, name.toStdString()});
         if (const auto failure = journal_->Failure())
             throw Error(*failure);
     } catch (const Error& error) {
@@ -140,6 +140,7 @@ std::optional<RecoveryOffer> LineHistory::FindRecovery() {
         for (const JournalRecord& record : journal.records) {
             ApplyChange(offer.lines, record.change);
             offer.madeAt = record.madeAt;
+            offer.changes.push_back(record);
         }
         const auto now = HeaderForFile(base_);
         offer.fileChanged = !now || now->size != journal.header.size ||
@@ -161,7 +162,9 @@ std::optional<RecoveryOffer> LineHistory::FindRecovery() {
     return offer;
 }
 
-void LineHistory::Recovered() {
+void LineHistory::Recovered(const RecoveryOffer& offer) {
+    for (const JournalRecord& record : offer.changes)
+        stack_->push(new Step(*this, record.change, QString::fromStdString(record.name)));
     try {
         journal_ = std::make_unique<JournalWriter>(JournalPath(), JournalHeader{});
         written_.insert(JournalPath());

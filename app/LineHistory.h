@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class QAction;
 class QUndoStack;
@@ -25,6 +26,8 @@ class ScriptModel;
 // Unsaved journal changes found for a text file as it is opened.
 struct RecoveryOffer {
     Script lines;
+    // The changes that made them, to undo one by one.
+    std::vector<JournalRecord> changes;
     // When the last of the changes was made, in seconds since 1970.
     std::int64_t madeAt = 0;
     // The file is no longer as it was when the journal began.
@@ -58,8 +61,8 @@ public:
     // Unsaved changes kept for the text file the lines were just read from, applied to those lines.
     // Throws Error when its journal cannot be read; the journal is then set aside, never applied in part.
     std::optional<RecoveryOffer> FindRecovery();
-    // The recovered lines are kept: the journal goes on.
-    void Recovered();
+    // The recovered lines are kept: their changes are steps to undo, and the journal goes on.
+    void Recovered(const RecoveryOffer& offer);
     // The recovered lines are not wanted: the journal goes.
     void Discarded();
 
@@ -69,9 +72,9 @@ public:
 private:
     class Step;
 
-    void Apply(const LineChange& change);
+    void Apply(const LineChange& change, const QString& name);
     // Writes the change to the journal; the message to tell when changes cannot be kept any more.
-    std::optional<std::string> Keep(const LineChange& change);
+    std::optional<std::string> Keep(const LineChange& change, const QString& name);
     std::filesystem::path JournalPath() const;
 
     ScriptModel& lines_;

@@ -359,8 +359,8 @@ void TMainForm::OfferRecovery() {
         history_->Discarded();
         return;
     }
-    script_->SetLines(std::move(offer->lines));
-    history_->Recovered();
+    script_->SetLines(offer->lines);
+    history_->Recovered(*offer);
 }
 
 void TMainForm::bttSaveClick() {

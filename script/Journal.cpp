@@ -94,6 +94,7 @@ JournalRecord ReadRecord(std::string_view content) {
     Reader reader(content);
     JournalRecord record;
     record.madeAt = static_cast<std::int64_t>(reader.Number(8));
+    record.name = reader.Text();
     record.change.selectedBefore = reader.SelectionValue();
     record.change.selectedAfter = reader.SelectionValue();
     for (std::uint64_t count = reader.Number(4); count > 0; --count) {
@@ -122,6 +123,7 @@ std::string EncodeJournalHeader(const JournalHeader& header) {
 std::string EncodeJournalRecord(const JournalRecord& record) {
     std::string content;
     PutNumber(content, static_cast<std::uint64_t>(record.madeAt), 8);
+    PutText(content, record.name);
     PutSelection(content, record.change.selectedBefore);
     PutSelection(content, record.change.selectedAfter);
     PutNumber(content, record.change.edits.size(), 4);

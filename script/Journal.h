@@ -29,6 +29,8 @@ struct JournalRecord {
     // When the change was made, in seconds since 1970.
     std::int64_t madeAt = 0;
     LineChange change;
+    // The action that made it, as the undo menu names it ("Begin").
+    std::string name;
 
     bool operator==(const JournalRecord&) const = default;
 };

@@ -799,8 +799,9 @@ private slots:
             std::ofstream(file, std::ios::binary | std::ios::trunc) << onDisk;
             {
                 JournalWriter journal(journalOf(), *HeaderForFile(file));
-                journal.Append({1700000000, {{{0, "{}{}a", "{10}{}a"}}, 0, 0}});
-                journal.Append({1700000060, {{{0, "{10}{}a", "{10}{20}a"}, {1, "{}{}b", "{20}{}b"}}, 0, 1}});
+                journal.Append({1700000000, {{{0, "{}{}a", "{10}{}a"}}, 0, 0}, "Begin"});
+                journal.Append(
+                    {1700000060, {{{0, "{10}{}a", "{10}{20}a"}, {1, "{}{}b", "{20}{}b"}}, 0, 1}, "Next"});
             }
             std::ofstream(journalOf(), std::ios::binary | std::ios::app) << tail;
             if (changeFileAfter)
@@ -821,6 +822,10 @@ private slots:
         QCOMPARE(boxes[0].buttonCount, 2);
         QCOMPARE(MainForm->Script().Lines(), (Script{"{10}{20}a", "{20}{}b", "{}{}c"}));
         QVERIFY(QFile::exists(QString::fromStdString(journalOf().string())));
+        // The recovered changes undo one by one.
+        QCOMPARE(MainForm->Undo1->text(), QString("Undo Next"));
+        MainForm->Undo1->trigger();
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{10}{}a", "{}{}b", "{}{}c"}));
         // Read again in the same run: no question, the file's lines.
         QVERIFY(open("Recover").empty());
         QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}a", "{}{}b", "{}{}c"}));

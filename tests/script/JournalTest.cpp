@@ -16,10 +16,10 @@ namespace {
 const JournalHeader kHeader{"/home/user/film.txt", 120, 1700000000123456789, 0x1234567890abcdefull};
 
 std::vector<JournalRecord> Records() {
-    return {{1700000001, {{{0, "{}{}a", "{10}{}a"}}, 0, 0}},
-            {1700000002, {{{0, "{10}{}a", "{10}{20}a"}, {1, "{}{}b", "{20}{}b"}}, 0, 1}},
-            {1700000003, {{{1, "{20}{}b", "{20}{}b\xe9\xff"}}, 1, std::nullopt}},
-            {1700000004, {{}, std::nullopt, std::nullopt}}};
+    return {{1700000001, {{{0, "{}{}a", "{10}{}a"}}, 0, 0}, "Begin"},
+            {1700000002, {{{0, "{10}{}a", "{10}{20}a"}, {1, "{}{}b", "{20}{}b"}}, 0, 1}, "Next"},
+            {1700000003, {{{1, "{20}{}b", "{20}{}b\xe9\xff"}}, 1, std::nullopt}, "Undo"},
+            {1700000004, {{}, std::nullopt, std::nullopt}, ""}};
 }
 
 std::string Journal(const std::vector<JournalRecord>& records) {
