@@ -28,6 +28,8 @@ export XDG_CONFIG_HOME=$work/config
 mkdir "$XDG_CONFIG_HOME"
 # Its temporary files (the lines drawn over the video, the dialogs' settings) go when it ends. The
 # toolkit and the sound system keep theirs in the runtime folder, which is the session's.
+# The recovery journals go to a state folder of the test's own; a save leaves none behind.
+export XDG_STATE_HOME=$work/state
 export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime
 mkdir "$TMPDIR" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_program "$installed" "$work/log"
@@ -110,5 +112,10 @@ if [ -n "$left" ]; then
     echo "the program left temporary files behind: $left"
     failures=$((failures + 1))
 fi
-echo "$((7 - failures)) passed, $failures failed"
+left=$(find "$XDG_STATE_HOME" -name '*.journal' 2>/dev/null || true)
+if [ -n "$left" ]; then
+    echo "a recovery journal is left after the save: $left"
+    failures=$((failures + 1))
+fi
+echo "$((8 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]
