@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QStringList>
 
 namespace framequill {
@@ -43,10 +45,42 @@ QString FilterSuffix(const QString& filter) {
     return suffix;
 }
 
+// The toolkit's dialog reads double quotes in the typed name as a list of names ("a" "b"), which a dialog
+// for one file must not: `a "quoted" name.sub` would save to a file named `quoted`. This one takes the
+// name typed as it stands when it holds a quote, asking before it replaces a file as the toolkit does.
+class OneFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    // The name typed with a quote in it, when the user accepted one.
+    const std::optional<QString>& Typed() const { return typed_; }
+
+    void accept() override {
+        const auto* field = findChild<QLineEdit*>("fileNameEdit");
+        const QString text = field ? field->text() : QString();
+        if (!text.contains('"')) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString path = directory().absoluteFilePath(text);
+        if (acceptMode() == AcceptSave && QFileInfo::exists(path) &&
+            QMessageBox::warning(
+                this, windowTitle(),
+                QString("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        typed_ = path;
+        QDialog::accept();
+    }
+
+private:
+    std::optional<QString> typed_;
+};
+
 } // namespace
 
 std::optional<std::string> RunQtFileDialog(const DialogRequest& request) {
-    QFileDialog dialog(request.parent);
+    OneFileDialog dialog(request.parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -60,9 +94,9 @@ std::optional<std::string> RunQtFileDialog(const DialogRequest& request) {
     const bool choosesType = request.save && filters.size() > 1;
     if (!request.fileName.empty())
         dialog.selectFile(QString::fromStdString(request.fileName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted || (!dialog.Typed() && dialog.selectedFiles().isEmpty()))
         return std::nullopt;
-    QString chosen = dialog.selectedFiles().front();
+    QString chosen = dialog.Typed().value_or(dialog.selectedFiles().value(0));
     if (choosesType) {
         const QFileInfo info(chosen);
         const QString typeSuffix = FilterSuffix(dialog.selectedNameFilter());

@@ -134,7 +134,8 @@ std::optional<RecoveryOffer> LineHistory::FindRecovery() {
     if (!in)
         return std::nullopt;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    RecoveryOffer offer{lines_.Lines()};
+    RecoveryOffer offer;
+    offer.lines = lines_.Lines();
     try {
         const JournalContents journal = DecodeJournal(bytes);
         for (const JournalRecord& record : journal.records) {

@@ -331,7 +331,11 @@ void TMainForm::bttTxtFileClick() {
         return;
     edTxtFile->setText(QString::fromStdString(OpenDialog1.FileName));
     framequill::Script lines = LoadScriptFile(edTxtFile->text().toStdString());
-    NormaliseScript(lines);
+    try {
+        NormaliseScript(lines);
+    } catch (const std::bad_alloc&) {
+        throw EFileTooLarge(OpenDialog1.FileName);
+    }
     script_->SetLines(std::move(lines));
     history_->Began(OpenDialog1.FileName);
     OfferRecovery();

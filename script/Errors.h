@@ -21,6 +21,12 @@ public:
     explicit EFCreateError(const std::string& path) : Error("Cannot create file " + path) {}
 };
 
+// A file that needs more memory than there is; says how large it is.
+class EFileTooLarge : public Error {
+public:
+    explicit EFileTooLarge(const std::string& path);
+};
+
 class EWriteError : public Error {
 public:
     EWriteError() : Error("Stream write error") {}

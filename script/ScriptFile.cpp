@@ -3,6 +3,7 @@
 #include "Errors.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,14 @@
 #include <unistd.h>
 
 namespace framequill {
+
+EFileTooLarge::EFileTooLarge(const std::string& path)
+    : Error("The file " + path + " is too large to load: " + [&] {
+          struct stat info {};
+          return ::stat(path.c_str(), &info) == 0 ? std::to_string(info.st_size) + " bytes"
+                                                  : std::string("its size is unknown");
+      }() + ", more than the memory holds") {}
+
 namespace {
 
 // Closes a descriptor on every way out of a function.
@@ -88,10 +97,37 @@ struct Temporary {
     std::string name; // empty while the file has none
 };
 
-// Makes something under a short name beside the target with `make`, trying other names while the one
-// tried is taken; gives the name it made, or nothing when `make` failed for another reason.
+// The temporary's name beside the target: hidden and named after it, so that what a save killed halfway
+// left behind is the next save's own name, which it takes over; none when that name would be too long for
+// the folder.
+std::optional<std::string> NameAfter(const std::filesystem::path& target) {
+    const std::string name = "." + target.filename().string() + ".fq-saving";
+    if (name.size() > NAME_MAX)
+        return std::nullopt;
+    return (target.parent_path().empty() ? std::filesystem::path(".") / name : target.parent_path() / name)
+        .string();
+}
+
+// Removes a regular file under the temporary's name: only a save of this target made such a file.
+void RemoveLeftover(const std::string& name) {
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        ::unlink(name.c_str());
+}
+
+// Makes something under the name after the target with `make`, or under a short name while that is too
+// long, trying other short names while the one tried is taken; gives the name it made, or nothing when
+// `make` failed for another reason.
 template <typename Make>
-std::optional<std::string> UnderFreeShortName(const std::filesystem::path& folder, Make make) {
+std::optional<std::string> UnderFreeName(const std::filesystem::path& target, Make make) {
+    if (const auto after = NameAfter(target)) {
+        RemoveLeftover(*after);
+        if (make(*after))
+            return after;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = ShortNameIn(folder);
         if (make(name))
@@ -102,25 +138,26 @@ std::optional<std::string> UnderFreeShortName(const std::filesystem::path& folde
     return std::nullopt;
 }
 
-Temporary CreateTemporary(const std::filesystem::path& folder, mode_t mode) {
+Temporary CreateTemporary(const std::filesystem::path& target, mode_t mode) {
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (unnamed >= 0)
         return {FileDescriptor(unnamed), {}};
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return {FileDescriptor(-1), {}};
     int named = -1;
-    auto name = UnderFreeShortName(folder, [&](const std::string& tried) {
+    auto name = UnderFreeName(target, [&](const std::string& tried) {
         named = ::open(tried.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
         return named >= 0;
     });
     return {FileDescriptor(named), name ? std::move(*name) : std::string()};
 }
 
-// Gives an unnamed temporary file a short name beside the target; false when it cannot. The link through
+// Gives an unnamed temporary file a name beside the target; false when it cannot. The link through
 // /proc works for every user; naming the descriptor itself needs a privilege, so it is the fallback.
-bool NameTemporary(Temporary& temporary, const std::filesystem::path& folder) {
+bool NameTemporary(Temporary& temporary, const std::filesystem::path& target) {
     const std::string procPath = "/proc/self/fd/" + std::to_string(temporary.file.get());
-    auto name = UnderFreeShortName(folder, [&](const std::string& tried) {
+    auto name = UnderFreeName(target, [&](const std::string& tried) {
         if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, tried.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
         return errno != EEXIST &&
@@ -215,10 +252,14 @@ Script LoadScriptFile(const std::string& path) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw EFOpenError(path);
-    auto content = ReadAll(file.get());
-    if (!content)
-        throw EFOpenError(path);
-    return SplitScriptText(*content);
+    try {
+        auto content = ReadAll(file.get());
+        if (!content)
+            throw EFOpenError(path);
+        return SplitScriptText(*content);
+    } catch (const std::bad_alloc&) {
+        throw EFileTooLarge(path);
+    }
 }
 
 void NormaliseScript(Script& lines) {
@@ -251,9 +292,8 @@ void SaveFileSafely(const std::string& path, const std::string& text) {
         (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
         throw EFCreateError(path);
 
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     const mode_t mode = exists ? existing.st_mode & 07777 : ModeForNewFile();
-    Temporary temporary = CreateTemporary(folder, mode);
+    Temporary temporary = CreateTemporary(target, mode);
     if (temporary.file.get() < 0) {
         if (exists && (errno == EACCES || errno == EPERM)) {
             RewriteInPlace(path, target, text);
@@ -270,7 +310,7 @@ void SaveFileSafely(const std::string& path, const std::string& text) {
         removeTemporary();
         throw EWriteError();
     }
-    if (temporary.name.empty() && !NameTemporary(temporary, folder))
+    if (temporary.name.empty() && !NameTemporary(temporary, target))
         throw EFCreateError(path);
     if (!temporary.file.close()) {
         removeTemporary();

@@ -515,6 +515,37 @@ private slots:
         QCOMPARE(chosen, std::optional<std::string>(typed));
     }
 
+    // A typed name with double quotes in it is the name used, by the open and the save dialog alike; the
+    // save dialog asks before it replaces that file, and no other file is touched.
+    void aTypedNameWithQuotesIsTheNameUsed() {
+        const std::string quoted = path("a \"quoted\" name.sub");
+        std::ofstream(path("quoted")) << "an unrelated file";
+        QString asked;
+        const auto typeQuoted = [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QTimer::singleShot(300, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    asked = box->text();
+                    box->button(QMessageBox::Yes)->click();
+                }
+            });
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            name->setText(QString::fromStdString(quoted));
+            QTest::keyClick(name, Qt::Key_Return);
+        };
+        for (const bool save : {false, true, true}) {
+            QTimer::singleShot(300, typeQuoted);
+            const auto chosen = RunQtFileDialog(DialogRequest{save, "", "", nullptr});
+            QCOMPARE(chosen, std::optional<std::string>(quoted));
+            std::ofstream(quoted) << "saved before";
+        }
+        QCOMPARE(asked, QString("a \"quoted\" name.sub already exists.\nDo you want to replace it?"));
+        std::ifstream unrelated(path("quoted"));
+        QCOMPARE(std::string(std::istreambuf_iterator<char>(unrelated), {}),
+                 std::string("an unrelated file"));
+    }
+
     // The video dialog that the user's Alt+V opens lists the videos that phones, cameras and downloads
     // give, whatever the case of their names, and nothing else; its one filter names each extension once.
     void theVideoDialogListsTheCommonVideoFilesInAnyCase() {

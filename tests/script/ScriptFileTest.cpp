@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -175,26 +176,20 @@ TEST_F(ScriptFileOnDisk, SavingOverAFolderFailsAndLeavesIt) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"a-folder"});
 }
 
-// Runs a save in a child process so that it can lose root's right to write anywhere or get a small file
-// size limit without touching the test process. Returns what the save threw, or "" on success.
-std::string SaveInChild(const std::string& path, const Script& lines, bool asNobody, rlim_t fileSizeLimit) {
+// Runs an action in a child process, after `prepare` there, so that the child can lose root's right to
+// write anywhere, or get a small file size or memory limit, without touching the test process. Returns
+// what the action threw, or "" on success.
+std::string InChild(const std::function<std::string()>& prepare, const std::function<void()>& action) {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
         return "no pipe";
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeEnds[0]);
-        std::string outcome;
-        if (asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            outcome = "cannot drop root";
-        if (fileSizeLimit != RLIM_INFINITY) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
+        std::string outcome = prepare();
         if (outcome.empty()) {
             try {
-                SaveScriptFile(path, lines);
+                action();
             } catch (const std::exception& e) {
                 outcome = e.what();
             }
@@ -208,9 +203,23 @@ std::string SaveInChild(const std::string& path, const Script& lines, bool asNob
     for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
         outcome.append(buffer, static_cast<std::size_t>(got));
     ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    ::waitpid(child, nullptr, 0);
     return outcome;
+}
+
+std::string SaveInChild(const std::string& path, const Script& lines, bool asNobody, rlim_t fileSizeLimit) {
+    return InChild(
+        [&]() -> std::string {
+            if (asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                return "cannot drop root";
+            if (fileSizeLimit != RLIM_INFINITY) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            return "";
+        },
+        [&] { SaveScriptFile(path, lines); });
 }
 
 TEST_F(ScriptFileOnDisk, WritableFileInAFolderWithoutWritePermissionIsRewrittenInPlace) {
@@ -335,6 +344,42 @@ TEST_F(ScriptFileOnDisk, SaveKilledHalfwayLeavesNoTemporaryFileBehind) {
         const auto left = Read(target);
         EXPECT_TRUE(left == "precious\r\n" || left == JoinScriptText(big));
     }
+}
+
+// A save killed after it named its temporary file leaves it under a name of its own, which the next save
+// of the same file takes over; nothing else is touched.
+TEST_F(ScriptFileOnDisk, ASaveTakesOverWhatAKilledSaveOfTheSameFileLeft) {
+    Write(Path(".script.sub.fq-saving"), std::string(100000, 'x'));
+    Write(Path(".other.sub.fq-saving"), "another file's");
+    Write(Path(".fqabcdefgh"), "an older program's");
+    SaveScriptFile(Path("script.sub"), {"a"});
+    EXPECT_EQ(Read(Path("script.sub")), "a\r\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{".fqabcdefgh", ".other.sub.fq-saving", "script.sub"}));
+    // A folder under that name is no leftover: it stays, and the save goes on under another name.
+    fs::create_directory(Path(".script.sub.fq-saving"));
+    SaveScriptFile(Path("script.sub"), {"b"});
+    EXPECT_EQ(Read(Path("script.sub")), "b\r\n");
+    EXPECT_TRUE(fs::is_directory(Path(".script.sub.fq-saving")));
+    EXPECT_EQ(Entries().size(), 4u);
+}
+
+// A file larger than the memory allows says how large it is, instead of the allocator's own words.
+TEST_F(ScriptFileOnDisk, AFileLargerThanTheMemoryAllowsSaysHowLargeItIs) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    const auto file = Path("huge.txt");
+    Write(file, "");
+    fs::resize_file(file, 1u << 30);
+    const std::string outcome = InChild(
+        [] {
+            const rlimit limit{512u << 20, 512u << 20};
+            return ::setrlimit(RLIMIT_AS, &limit) == 0 ? "" : "no limit";
+        },
+        [&] { LoadScriptFile(file); });
+    EXPECT_EQ(outcome,
+              "The file " + file + " is too large to load: 1073741824 bytes, more than the memory holds");
+#endif
 }
 
 TEST_F(ScriptFileOnDisk, SaveThatRunsOutOfRoomFailsAndLeavesTheOldFile) {
