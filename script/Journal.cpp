@@ -28,12 +28,7 @@ void PutSelection(std::string& out, Selection selection) {
 }
 
 std::uint32_t Checksum(std::string_view bytes) {
-    std::uint32_t hash = 2166136261u;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 16777619u;
-    }
-    return hash;
+    return static_cast<std::uint32_t>(ContentHash(bytes));
 }
 
 std::string Framed(const std::string& content) {

@@ -1,6 +1,7 @@
 #include "JournalFile.h"
 
 #include "Errors.h"
+#include "FileWriting.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,18 +17,6 @@ namespace {
 
 std::string Reason() {
     return std::strerror(errno);
-}
-
-bool WriteAll(int file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(file, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ScriptFile.h"
 
 #include "Errors.h"
+#include "FileWriting.h"
 
 #include <cerrno>
 #include <climits>
@@ -47,18 +48,6 @@ public:
 private:
     int fd_;
 };
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 // A symbolic link stays a link: the save replaces the file it points to.
 std::filesystem::path ResolveTarget(const std::string& path) {

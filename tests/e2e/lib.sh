@@ -10,6 +10,16 @@ choose() {
     key Return
 }
 
+# Types a frame into the main window's frame field and presses Alt+G.
+frame_field_goto() {
+    xdotool windowactivate --sync "$main"
+    xdotool mousemove --window "$main" 40 428 click 1
+    xdotool key ctrl+a
+    xdotool type "$1"
+    key alt+g
+    sleep 0.5
+}
+
 # Starts the program given as $1 with its output in $2, and waits until the splash is over and both
 # windows are up; sets program, main and video.
 start_program() {

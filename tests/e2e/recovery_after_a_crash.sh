@@ -21,13 +21,6 @@ ffmpeg -hide_banner -loglevel error -f lavfi -i testsrc2=size=320x240:rate=25 -t
     "$work/video.avi"
 for n in $(seq 12); do printf 'line %d\n' "$n"; done > "$work/lines.txt"
 
-frame_field_goto() {
-    xdotool windowactivate --sync "$main"
-    xdotool mousemove --window "$main" 40 428 click 1
-    xdotool key ctrl+a
-    xdotool type "$1"
-    key alt+g
-}
 save_as() {
     key alt+s
     choose "$1"

@@ -35,14 +35,6 @@ mkdir "$TMPDIR" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_program "$installed" "$work/log"
 [ -n "$shots" ] && import -window root "$shots/start.png"
 
-frame_field_goto() {
-    xdotool windowactivate --sync "$main"
-    xdotool mousemove --window "$main" 40 428 click 1
-    xdotool key ctrl+a
-    xdotool type "$1"
-    key alt+g
-    sleep 0.5
-}
 # The number the picture carries in its top-left corner, read from the screen.
 frame_on_screen() {
     local video x y
