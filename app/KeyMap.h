@@ -34,6 +34,9 @@ public:
     KeyMap(TMainForm& main, TFormVideo& video);
     ~KeyMap() override;
 
+    // Every key of the program's own that works whatever control of either window has the focus.
+    const QList<QKeySequence>& ProgramKeys() const { return programKeys_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

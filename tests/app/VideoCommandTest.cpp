@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "app/IntervalTimer.h"
+#include "app/KeyMap.h"
 #include "playback/ButtonBar.h"
 #include "playback/MediaPlayer.h"
 #include "playback/SoundStrip.h"
@@ -18,6 +19,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QProcess>
+#include <QShortcut>
 #include <QStyleOptionSlider>
 
 #include <QRegularExpression>
@@ -733,6 +735,62 @@ private slots:
                      QString("Open the video first: the export takes the times of its pictures."));
         }
         QCOMPARE(dialogs_.requests.size(), asked);
+    }
+
+    // The name xdotool gives a key: modifiers and letters in small letters, "space" for Space.
+    static QString XdotoolName(const QKeySequence& key) {
+        QStringList parts = key.toString().split('+');
+        QString last = parts.takeLast();
+        last = last.size() == 1 || last == "Space" ? last.toLower() : last;
+        for (QString& modifier : parts)
+            modifier = modifier.toLower();
+        return (parts << last).join('+');
+    }
+
+    // Every key of the program's table reaches the program from every control of both windows: the one
+    // shortcut or action that carries the key in that window is activated, whatever the control would do
+    // with the key itself.
+    void everyProgramKeyWorksFromEveryControl() {
+        loadLines("{1}{2}a\n{}{}b\n{}{}c\n");
+        openVideo("mpeg4.avi");
+        // Three stamps, so that there is a step to undo and two to redo whenever the keys come.
+        select(1);
+        goTo(20);
+        MainForm->bttMarkBeginningClick();
+        goTo(30);
+        MainForm->bttMarkEndClick();
+        goTo(40);
+        MainForm->bttMarkBeginningClick();
+        const auto* keys = MainForm->findChild<KeyMap*>();
+        QVERIFY(keys);
+        QCOMPARE(keys->ProgramKeys().size(), 11);
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 MainForm->lbTxt, MainForm->edFrameNumber, MainForm->edTxtFile, MainForm->edVideoFile,
+                 FormVideo->TrackBar1, FormVideo->MediaPlayer1}) {
+            QWidget* window = control->window();
+            for (int step = 0; step < 3; ++step)
+                MainForm->Undo1->trigger();
+            MainForm->Redo1->trigger();
+            select(0);
+            for (const QKeySequence& key : keys->ProgramKeys()) {
+                // What carries the key in this window.
+                std::vector<std::unique_ptr<QSignalSpy>> carriers;
+                for (QShortcut* shortcut : window->findChildren<QShortcut*>())
+                    if (shortcut->key() == key)
+                        carriers.push_back(std::make_unique<QSignalSpy>(shortcut, &QShortcut::activated));
+                for (QAction* action : window->actions())
+                    if (action->shortcuts().contains(key))
+                        carriers.push_back(std::make_unique<QSignalSpy>(action, &QAction::triggered));
+                QCOMPARE(carriers.size(), std::size_t(1));
+                window->activateWindow();
+                QTRY_VERIFY(window->isActiveWindow());
+                control->setFocus();
+                Xdotool({"key", XdotoolName(key)});
+                QTRY_VERIFY2(carriers.front()->count() == 1,
+                             qPrintable(key.toString() + " from " + control->objectName()));
+            }
+            player().Seek(10);
+        }
     }
 
     // Ctrl+Z undoes the last stamp, Ctrl+Shift+Z and Ctrl+Y redo it, whatever control of either window
