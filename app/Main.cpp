@@ -387,6 +387,16 @@ void TMainForm::Mark(LineCommand command, const char* name) {
     history_->Changed(change, name);
 }
 
+void TMainForm::SoundStripLineTimed(std::size_t line, std::optional<std::int32_t> start,
+                                    std::optional<std::int32_t> end, const QString& name) {
+    const LineChange change = ChangeLineFrames(script_->Lines(), line, start, end);
+    if (change.Empty())
+        return;
+    ApplyChange(script_->EditableLines(), change);
+    script_->RowsChanged(line, line);
+    history_->Changed(change, name);
+}
+
 void TMainForm::Export1Click() {
     MediaPlayer& player = *FormVideo->MediaPlayer1;
     if (!player.PictureSpanOf(0))

@@ -80,6 +80,10 @@ public:
     void FormActivate();
     void About1Click();
     void Export1Click();
+    // The sound strip's mouse timed a line: its new start and end (none: as it was), as Begin and End
+    // write them, one step named as the strip says.
+    void SoundStripLineTimed(std::size_t line, std::optional<std::int32_t> start,
+                             std::optional<std::int32_t> end, const QString& name);
 
     void DockVideoWindow();
 

@@ -3,11 +3,15 @@
 #include "SoundReader.h"
 #include "script/PlayerSubtitles.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace framequill {
 namespace {
@@ -30,6 +34,26 @@ const QColor kSelectedSpan(90, 150, 255, 72);
 const QColor kStartMark(90, 220, 255);
 const QColor kEndMark(255, 120, 90);
 const QColor kCentreLine(255, 226, 0);
+// Light grey, never taken for the wave's green.
+const QColor kRuler(170, 170, 178);
+const QColor kReadout(235, 235, 240);
+// A press that moves this far is a drag; a mark this near the pointer is taken.
+constexpr int kDragPixels = 4;
+constexpr int kMarkReach = 4;
+// The ruler's ticks reach down to here; its labels stand below them.
+constexpr int kTickHeight = 3;
+// Ruler labels at least this far apart.
+constexpr int kLabelSpacing = 96;
+constexpr const char* kToolTip =
+    "The sound, one column a picture; the yellow line is the picture on screen.\n"
+    "Blue: the selected line's start, red: its end, shaded: its span; lighter: the other lines.\n"
+    "Click: move the video there. Drag: time the selected line from the press to the release.\n"
+    "Drag a mark: move it. Shift+click: start here. Ctrl+click: end here. Ctrl + wheel: zoom.";
+
+QString Clock(double seconds) {
+    const auto tenths = static_cast<long long>(std::floor(std::max(0.0, seconds) * 10));
+    return QString("%1:%2.%3").arg(tenths / 600).arg(tenths / 10 % 60, 2, 10, QChar('0')).arg(tenths % 10);
+}
 
 // Division rounded towards minus infinity: the column a place left of the centre lies in.
 std::ptrdiff_t FloorDivided(std::ptrdiff_t value, std::ptrdiff_t by) {
@@ -41,7 +65,8 @@ std::ptrdiff_t FloorDivided(std::ptrdiff_t value, std::ptrdiff_t by) {
 SoundStrip::SoundStrip(QWidget* parent) : QWidget(parent), zoom_(kDefaultZoom) {
     setObjectName("SoundStrip");
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setToolTip("Sound: click to move the video to a picture; Ctrl + wheel to zoom");
+    setMouseTracking(true);
+    setToolTip(kToolTip);
 }
 
 SoundStrip::~SoundStrip() = default;
@@ -111,6 +136,11 @@ void SoundStrip::ShowPicture(std::size_t picture) {
     // scrolled, and only the columns that come in, the centre line before and after and the text are drawn.
     const std::ptrdiff_t shift = moved * PixelsPerColumn();
     if (PicturesPerColumn() != 1 || std::abs(shift) >= width()) {
+        update();
+        return;
+    }
+    // A gesture's span stays where the mouse is, not with the pictures.
+    if (gesture_) {
         update();
         return;
     }
@@ -200,15 +230,70 @@ void SoundStrip::PaintArea(QPainter& painter, const QRect& area) const {
                          "The sound cannot be read: " + failure_);
     }
 
+    PaintRuler(painter, area);
     for (std::size_t line = 0; line < spans_.size(); ++line)
         if (line != selected_)
             PaintSpan(painter, spans_[line], false);
-    if (selected_ && *selected_ < spans_.size())
-        PaintSpan(painter, spans_[*selected_], true);
+    if (const auto span = SelectedSpan()) {
+        PaintSpan(painter, *span, true);
+        if (gesture_ && gesture_->kind != Gesture::Kind::Pressed)
+            PaintReadout(painter, *span);
+    }
 }
 
 QRect SoundStrip::FailureRect() const {
-    return {6, 0, width() - 12, fontMetrics().height() + 2};
+    return {6, 16, width() - 12, fontMetrics().height() + 2};
+}
+
+// Ticks at the boundaries of every so many pictures, so that labels do not crowd, each labelled with its
+// frame number and time.
+void SoundStrip::PaintRuler(QPainter& painter, const QRect& area) const {
+    static constexpr std::size_t kSteps[] = {1,   2,    5,    10,   25,    50,    100,  250,
+                                             500, 1000, 2500, 5000, 10000, 25000, 50000};
+    const double pixelsPerPicture = static_cast<double>(PixelsPerColumn()) / PicturesPerColumn();
+    std::size_t step = kSteps[std::size(kSteps) - 1];
+    for (const std::size_t candidate : kSteps)
+        if (candidate * pixelsPerPicture >= kLabelSpacing) {
+            step = candidate;
+            break;
+        }
+    QFont small = font();
+    small.setPointSize(7);
+    painter.setFont(small);
+    painter.setPen(kRuler);
+    // A label reaches right of its tick: ticks left of the area may write into it.
+    const std::size_t first = BoundaryNear(std::max(0, area.left() - kLabelSpacing));
+    const std::size_t last = BoundaryNear(area.right() + 1);
+    for (std::size_t tick = first / step * step; tick <= last; tick += step) {
+        // Zoomed out, the boundary is the first picture of the tick's column.
+        const auto fromCentre = static_cast<std::ptrdiff_t>(tick) - static_cast<std::ptrdiff_t>(centre_);
+        const std::size_t picture =
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(centre_) +
+                                     FloorDivided(fromCentre, PicturesPerColumn()) * PicturesPerColumn());
+        const int x = LeftOf(picture);
+        painter.drawLine(x, 0, x, kTickHeight - 1);
+        const double seconds = picture < source_->pictures.PictureCount()
+                                   ? source_->pictures.Seconds(picture)
+                                   : source_->pictures.SpanOf(FrameAt(picture)).own;
+        painter.drawText(QRect(x + 2, kTickHeight, kLabelSpacing - 4, 12), Qt::AlignLeft | Qt::AlignTop,
+                         QString("%1  %2").arg(FrameAt(picture)).arg(Clock(seconds)));
+    }
+}
+
+// In the lower right corner while the mouse times the line: where it starts and ends, and how long.
+void SoundStrip::PaintReadout(QPainter& painter, const Span& span) const {
+    if (!span.start || !span.end)
+        return;
+    const std::int32_t start = FrameAt(*span.start), end = FrameAt(*span.end);
+    const double seconds = source_->pictures.SpanOf(end).own - source_->pictures.SpanOf(start).own;
+    const auto pictures = static_cast<long long>(*span.end) - static_cast<long long>(*span.start);
+    QFont small = font();
+    small.setPointSize(7);
+    painter.setFont(small);
+    painter.setPen(kReadout);
+    painter.drawText(
+        rect().adjusted(4, 0, -4, -2), Qt::AlignRight | Qt::AlignBottom,
+        QString("%1 to %2: %3 pictures, %4 s").arg(start).arg(end).arg(pictures).arg(seconds, 0, 'f', 2));
 }
 
 void SoundStrip::PaintSpan(QPainter& painter, const Span& span, bool selected) const {
@@ -217,14 +302,91 @@ void SoundStrip::PaintSpan(QPainter& painter, const Span& span, bool selected) c
                          selected ? kSelectedSpan : kOtherSpan);
     if (!selected)
         return;
-    if (span.start) {
-        painter.setPen(kStartMark);
-        painter.drawLine(LeftOf(*span.start), 0, LeftOf(*span.start), height() - 1);
+    // Two pixels wide, the boundary and the pixel before it, so that a mark shows at any zoom.
+    if (span.start)
+        painter.fillRect(LeftOf(*span.start) - 1, 0, 2, height(), kStartMark);
+    if (span.end)
+        painter.fillRect(LeftOf(*span.end) - 1, 0, 2, height(), kEndMark);
+}
+
+std::optional<std::size_t> SoundStrip::SelectedLine() const {
+    if (!source_ || !selected_ || *selected_ >= spans_.size())
+        return std::nullopt;
+    return selected_;
+}
+
+std::optional<SoundStrip::Span> SoundStrip::SelectedSpan() const {
+    const auto line = SelectedLine();
+    if (!line)
+        return std::nullopt;
+    Span span = spans_[*line];
+    if (!gesture_)
+        return span;
+    switch (gesture_->kind) {
+    case Gesture::Kind::Pressed:
+        break;
+    case Gesture::Kind::Dragging:
+        span = {std::min(gesture_->pressed, gesture_->current),
+                std::max(gesture_->pressed, gesture_->current)};
+        break;
+    case Gesture::Kind::MovingStart:
+        // A line keeps at least one picture.
+        span.start =
+            span.end && *span.end > 0 ? std::min(gesture_->current, *span.end - 1) : gesture_->current;
+        break;
+    case Gesture::Kind::MovingEnd:
+        span.end = span.start ? std::max(gesture_->current, *span.start + 1) : gesture_->current;
+        break;
     }
-    if (span.end) {
-        painter.setPen(kEndMark);
-        painter.drawLine(LeftOf(*span.end), 0, LeftOf(*span.end), height() - 1);
+    return span;
+}
+
+std::size_t SoundStrip::BoundaryNear(int x) const {
+    if (!source_)
+        return 0;
+    const int clamped = std::clamp(x, 0, std::max(0, width() - 1));
+    const double columns = static_cast<double>(clamped - ColumnLeft(0)) / PixelsPerColumn();
+    const auto boundary = static_cast<std::ptrdiff_t>(centre_) +
+                          static_cast<std::ptrdiff_t>(std::lround(columns)) * PicturesPerColumn();
+    return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(
+        boundary, 0, static_cast<std::ptrdiff_t>(source_->pictures.PictureCount())));
+}
+
+std::int32_t SoundStrip::FrameAt(std::size_t boundary) const {
+    return boundary >= source_->pictures.PictureCount() ? source_->pictures.Length()
+                                                        : source_->pictures.NumberOf(boundary);
+}
+
+std::optional<SoundStrip::Gesture::Kind> SoundStrip::MarkNear(int x) const {
+    const auto line = SelectedLine();
+    if (!line)
+        return std::nullopt;
+    const Span& span = spans_[*line];
+    const auto distance = [&](std::optional<std::size_t> mark) {
+        return mark ? std::abs(LeftOf(*mark) - x) : kMarkReach + 1;
+    };
+    const int toStart = distance(span.start), toEnd = distance(span.end);
+    if (std::min(toStart, toEnd) > kMarkReach)
+        return std::nullopt;
+    return toEnd < toStart ? Gesture::Kind::MovingEnd : Gesture::Kind::MovingStart;
+}
+
+bool SoundStrip::event(QEvent* event) {
+    // Over a mark, the tooltip names it and its frame.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (const auto mark = MarkNear(help->pos().x())) {
+            const Span& span = spans_[*selected_];
+            const bool start = *mark == Gesture::Kind::MovingStart;
+            QToolTip::showText(help->globalPos(),
+                               QString("%1: frame %2 (drag to move)")
+                                   .arg(start ? "Start" : "End")
+                                   .arg(FrameAt(start ? *span.start : *span.end)),
+                               this);
+            return true;
+        }
     }
+    return QWidget::event(event);
 }
 
 void SoundStrip::wheelEvent(QWheelEvent* event) {
@@ -245,11 +407,75 @@ void SoundStrip::mousePressEvent(QMouseEvent* event) {
     if (!source_ || event->button() != Qt::LeftButton || columns_.Count() == 0)
         return;
     const int x = static_cast<int>(event->position().x());
-    const std::ptrdiff_t column = FloorDivided(x - ColumnLeft(0), PixelsPerColumn());
-    const std::ptrdiff_t picture =
-        std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(centre_) + column * PicturesPerColumn(), 0,
-                                   static_cast<std::ptrdiff_t>(columns_.Count()) - 1);
-    emit PictureClicked(source_->pictures.NumberOf(static_cast<std::size_t>(picture)));
+    gesture_ = Gesture{Gesture::Kind::Pressed, x, BoundaryNear(x), BoundaryNear(x), event->modifiers()};
+    if (!(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
+        if (const auto mark = MarkNear(x)) {
+            gesture_->kind = *mark;
+            const Span& span = spans_[*selected_];
+            gesture_->current = *mark == Gesture::Kind::MovingStart ? *span.start : *span.end;
+        }
+}
+
+void SoundStrip::mouseMoveEvent(QMouseEvent* event) {
+    const int x = static_cast<int>(event->position().x());
+    if (!gesture_) {
+        if (MarkNear(x))
+            setCursor(Qt::SizeHorCursor);
+        else
+            unsetCursor();
+        return;
+    }
+    if (gesture_->kind == Gesture::Kind::Pressed && std::abs(x - gesture_->pressX) >= kDragPixels &&
+        !(gesture_->modifiers & (Qt::ShiftModifier | Qt::ControlModifier)))
+        gesture_->kind = Gesture::Kind::Dragging;
+    if (gesture_->kind != Gesture::Kind::Pressed) {
+        gesture_->current = BoundaryNear(x);
+        update();
+    }
+}
+
+void SoundStrip::mouseReleaseEvent(QMouseEvent* event) {
+    if (!gesture_ || event->button() != Qt::LeftButton)
+        return;
+    const auto span = SelectedSpan();
+    const Gesture done = *std::exchange(gesture_, std::nullopt);
+    update();
+    const auto line = SelectedLine();
+    if (done.kind == Gesture::Kind::Pressed && (done.modifiers & (Qt::ShiftModifier | Qt::ControlModifier))) {
+        // As Begin and End: without a selected line, nothing.
+        if (!line)
+            return;
+        if (done.modifiers & Qt::ShiftModifier)
+            emit LineTimed(*line, FrameAt(done.pressed), std::nullopt, "Start");
+        else
+            emit LineTimed(*line, std::nullopt, FrameAt(done.pressed), "End");
+        return;
+    }
+    if (done.kind == Gesture::Kind::Pressed) {
+        // The picture under the press, as the column shows it.
+        const std::ptrdiff_t column = FloorDivided(done.pressX - ColumnLeft(0), PixelsPerColumn());
+        const std::ptrdiff_t picture =
+            std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(centre_) + column * PicturesPerColumn(), 0,
+                                       static_cast<std::ptrdiff_t>(columns_.Count()) - 1);
+        emit PictureClicked(source_->pictures.NumberOf(static_cast<std::size_t>(picture)));
+        return;
+    }
+    if (!line || !span)
+        return;
+    switch (done.kind) {
+    case Gesture::Kind::Dragging:
+        if (span->start && span->end && *span->start != *span->end)
+            emit LineTimed(*line, FrameAt(*span->start), FrameAt(*span->end), "Span");
+        break;
+    case Gesture::Kind::MovingStart:
+        emit LineTimed(*line, FrameAt(*span->start), std::nullopt, "Start");
+        break;
+    case Gesture::Kind::MovingEnd:
+        emit LineTimed(*line, std::nullopt, FrameAt(*span->end), "End");
+        break;
+    case Gesture::Kind::Pressed:
+        break;
+    }
 }
 
 } // namespace framequill

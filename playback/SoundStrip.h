@@ -4,6 +4,7 @@
 #include "SoundColumns.h"
 #include "script/Script.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <cstddef>
@@ -19,8 +20,14 @@ class SoundReader;
 // The sound of the video, drawn picture by picture: each picture is a column holding the lowest and
 // highest sample heard while it is on screen, and the picture on screen is the column whose left edge the
 // line in the middle marks. The timed lines' spans lie over it, the selected line's with its start and end
-// marked at the left edges of their pictures' columns. Ctrl + wheel zooms; a click moves the video to the
-// picture under the pointer. It knows nothing of the player: it is told which picture is on screen.
+// marked at the left edges of their pictures' columns; a ruler along the top gives frame numbers and
+// times. Ctrl + wheel zooms; a click moves the video to the picture under the pointer. The mouse times
+// the selected line: a drag sets its start and end, a mark dragged moves, Shift+click sets the start and
+// Ctrl+click the end. Every place the mouse sets is a boundary between pictures, the left edge of a
+// picture's column, which is that picture's frame number, as Begin would stamp it with that picture on
+// screen; the boundary nearest the pointer counts. Zoomed out to several pictures a column, only the
+// columns' edges are boundaries. It knows nothing of the player or the script: it is told which picture is
+// on screen and which lines there are, and says what the user did.
 class SoundStrip : public QWidget {
     Q_OBJECT
 public:
@@ -49,17 +56,45 @@ public:
 signals:
     // The frame number of the picture clicked.
     void PictureClicked(std::int32_t frame);
+    // The user timed a line with the mouse: its new start and end (none: as it was), and what the step is
+    // called ("Start", "End", "Span").
+    void LineTimed(std::size_t line, std::optional<std::int32_t> start, std::optional<std::int32_t> end,
+                   const QString& name);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     struct Span {
         std::optional<std::size_t> start;
         std::optional<std::size_t> end;
     };
+    // One press, the moves after it and its release.
+    struct Gesture {
+        enum class Kind { Pressed, Dragging, MovingStart, MovingEnd } kind = Kind::Pressed;
+        int pressX = 0;
+        // Boundaries, as pictures.
+        std::size_t pressed = 0;
+        std::size_t current = 0;
+        Qt::KeyboardModifiers modifiers;
+    };
+
+    // The boundary nearest a place on the strip, within the pictures and the strip.
+    std::size_t BoundaryNear(int x) const;
+    // The frame number a boundary stands for: past the last picture, the video's length.
+    std::int32_t FrameAt(std::size_t boundary) const;
+    // The selected line's start or end mark within reach of a place; none when neither is.
+    std::optional<Gesture::Kind> MarkNear(int x) const;
+    std::optional<std::size_t> SelectedLine() const;
+    // The selected line's span as drawn: while a gesture moves it, as the gesture has it.
+    std::optional<Span> SelectedSpan() const;
+    void PaintRuler(QPainter& painter, const QRect& area) const;
+    void PaintReadout(QPainter& painter, const Span& span) const;
 
     // The lines' starts and ends as pictures.
     void PlaceSpans();
@@ -83,6 +118,7 @@ private:
     // An index into the zoom levels; and the wheel's turn not yet a whole step.
     int zoom_;
     int wheelTurned_ = 0;
+    std::optional<Gesture> gesture_;
 };
 
 } // namespace framequill

@@ -21,6 +21,21 @@ bool IsValid(const Script& lines, Selection selected) {
 
 } // namespace
 
+LineChange ChangeLineFrames(const Script& lines, std::size_t line, std::optional<std::int32_t> start,
+                            std::optional<std::int32_t> end) {
+    LineChange change{{}, line, line};
+    if (line >= lines.size())
+        return change;
+    std::string after = lines[line];
+    if (start)
+        SetField(after, Field::Beginning, *start);
+    if (end)
+        SetField(after, Field::End, *end);
+    if (after != lines[line])
+        change.edits.push_back({line, lines[line], after});
+    return change;
+}
+
 Selection MarkBeginning(Script& lines, Selection selected, std::int32_t frame) {
     if (!IsValid(lines, selected))
         return std::nullopt;

@@ -1414,6 +1414,110 @@ private slots:
         QTRY_VERIFY(burstStartsIn(80 - 99));
     }
 
+    // The mouse times the selected line on the strip, each place on a boundary between pictures, the one
+    // nearest the pointer: a drag from a burst's first column to the end of its last starts the line on
+    // the burst and ends it after; the end mark dragged 5 columns right moves 5 columns; Shift+click sets
+    // the start, Ctrl+click the end. Each is one step to undo. Zoomed out to 2 pictures a pixel, the
+    // boundaries are the columns' edges, every second picture from the one on screen. The saved file shows
+    // the line on exactly those pictures in mpv.
+    void theMouseTimesTheSelectedLineOnTheStrip_data() {
+        QTest::addColumn<int>("notches");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<int>("pictures");
+        QTest::newRow("3 pixels a picture") << 0 << 3 << 1;
+        QTest::newRow("1 pixel a picture") << 2 << 1 << 1;
+        QTest::newRow("2 pictures a pixel") << 3 << 1 << 2;
+    }
+    void theMouseTimesTheSelectedLineOnTheStrip() {
+        QFETCH(int, notches);
+        QFETCH(int, pixels);
+        QFETCH(int, pictures);
+        loadLines("{}{}one\n{90}{95}two\n{96}{99}three\n");
+        openVideo("bursts_late_sound.mp4");
+        const FrameGrid grid = player().Sound()->pictures;
+        QCOMPARE(goTo(grid.NumberOf(24)), 24);
+        QTRY_VERIFY(readAround(24));
+        select(0);
+        const QPoint over = strip().mapToGlobal(QPoint(strip().width() / 2, strip().height() / 2));
+        if (notches > 0)
+            Xdotool({"mousemove", QString::number(over.x()), QString::number(over.y()), "keydown", "ctrl",
+                     "click", "--repeat", QString::number(notches), "--delay", "30", "5", "keyup", "ctrl"});
+        QTRY_COMPARE(strip().PixelsPerColumn(), pixels);
+        QCOMPARE(strip().PicturesPerColumn(), pictures);
+        const auto at = [&](int picture) {
+            const QPoint point(strip().ColumnLeft(picture - static_cast<int>(strip().Centre())),
+                               strip().height() / 2);
+            const QPoint global = strip().mapToGlobal(point);
+            return QStringList{QString::number(global.x()), QString::number(global.y())};
+        };
+        const auto expect = [&](int start, int end, const char* undo) {
+            QTRY_COMPARE(line(0), "{" + std::to_string(grid.NumberOf(static_cast<std::size_t>(start))) +
+                                      "}{" + std::to_string(grid.NumberOf(static_cast<std::size_t>(end))) +
+                                      "}one");
+            QCOMPARE(MainForm->Undo1->text(), QString(undo));
+        };
+        // The burst sounds from picture 20 to picture 27.
+        Xdotool(QStringList{"mousemove"} + at(20) + QStringList{"mousedown", "1", "mousemove"} + at(28) +
+                QStringList{"mouseup", "1"});
+        expect(20, 28, "Undo Span");
+        Xdotool(QStringList{"mousemove"} + at(28) + QStringList{"mousedown", "1", "mousemove"} +
+                at(28 + 5 * pictures) + QStringList{"mouseup", "1"});
+        expect(20, 28 + 5 * pictures, "Undo End");
+        // A place inside a column of two pictures lands on the column's first.
+        Xdotool(QStringList{"mousemove"} + at(22 + pictures - 1) +
+                QStringList{"keydown", "shift", "click", "1", "keyup", "shift"});
+        expect(22, 28 + 5 * pictures, "Undo Start");
+        Xdotool(QStringList{"mousemove"} + at(26) +
+                QStringList{"keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+        expect(22, 26, "Undo End");
+        QCOMPARE(player().Position(), grid.NumberOf(24));
+
+        const QString saved = folder_.filePath("mouse.sub");
+        dialogs_.answers.push_back(saved.toStdString());
+        MainForm->bttSaveClick();
+        const auto seen = PicturesInAPlayer(QString::fromStdString(Media("bursts_late_sound.mp4")), saved);
+        QVERIFY(!seen.empty());
+        for (const auto& [picture, drawn] : seen)
+            if (picture < 90)
+                QVERIFY2(drawn == (picture >= 22 && picture < 26), qPrintable(QString::number(picture)));
+        for (int step = 0; step < 4; ++step)
+            MainForm->Undo1->trigger();
+        QCOMPARE(line(0), std::string("{}{}one"));
+    }
+
+    // Without a selected line a drag changes nothing and does not move the video; a drag past the
+    // strip's edges ends on the first or last boundary the strip shows.
+    void aDragOnTheStripStaysWithinWhatItShows() {
+        loadLines("{}{}one\n{}{}two\n{}{}three\n");
+        openVideo("bursts_long.ts");
+        const FrameGrid grid = player().Sound()->pictures;
+        goTo(grid.NumberOf(450));
+        QTRY_VERIFY(readAround(450));
+        MainForm->lbTxt->clearSelection();
+        const QPoint middle = strip().mapToGlobal(QPoint(strip().width() / 2, strip().height() / 2));
+        const auto dragTo = [&](int x) {
+            Xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "mousedown", "1",
+                     "mousemove", QString::number(x), QString::number(middle.y()), "mouseup", "1"});
+        };
+        dragTo(middle.x() + 60);
+        QTest::qWait(200);
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}one", "{}{}two", "{}{}three"}));
+        QCOMPARE(player().Position(), grid.NumberOf(450));
+        // The boundary nearest each edge of the strip.
+        const auto edge = [&](int x) {
+            const double columns = static_cast<double>(x - strip().ColumnLeft(0)) / strip().PixelsPerColumn();
+            return grid.NumberOf(static_cast<std::size_t>(450 + std::lround(columns)));
+        };
+        select(1);
+        dragTo(strip().mapToGlobal(QPoint(strip().width() + 80, 0)).x());
+        QTRY_COMPARE(line(1), "{" + std::to_string(grid.NumberOf(450)) + "}{" +
+                                  std::to_string(edge(strip().width() - 1)) + "}two");
+        select(2);
+        dragTo(strip().mapToGlobal(QPoint(-80, 0)).x());
+        QTRY_COMPARE(line(2),
+                     "{" + std::to_string(edge(0)) + "}{" + std::to_string(grid.NumberOf(450)) + "}three");
+    }
+
     // The selected line's start and end are marked at the left edges of their pictures' columns, its span
     // shaded; the other lines' spans are lighter.
     void theSelectedLineIsMarkedInTheStrip() {

@@ -43,6 +43,29 @@ TEST(LineChange, AMarkingCommandIsKeptAsTheLinesItChanged) {
     }
 }
 
+TEST(LineChange, ALinesFramesAreWrittenAsBeginAndEndWriteThem) {
+    const Script lines = {"{}{}a", "{10}{20}b", "{x}{}c{d}"};
+    const struct {
+        std::size_t line;
+        std::optional<std::int32_t> start, end;
+        std::vector<LineEdit> edits;
+    } cases[] = {
+        {0, 5, 9, {{0, "{}{}a", "{5}{9}a"}}},
+        {1, 12, std::nullopt, {{1, "{10}{20}b", "{12}{20}b"}}},
+        {1, std::nullopt, -3, {{1, "{10}{20}b", "{10}{-3}b"}}},
+        {2, 7, 8, {{2, "{x}{}c{d}", "{7}{8}c{d}"}}},
+        {1, 10, 20, {}}, // already so
+        {3, 1, 2, {}},   // no such line
+        {0, std::nullopt, std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        const LineChange change = ChangeLineFrames(lines, c.line, c.start, c.end);
+        EXPECT_EQ(change.edits, c.edits) << c.line;
+        EXPECT_EQ(change.selectedBefore, Selection(c.line));
+        EXPECT_EQ(change.selectedAfter, Selection(c.line));
+    }
+}
+
 TEST(LineChange, ReversingTwiceGivesTheChangeAndALineEditedTwiceComesBackToItsFirstText) {
     const LineChange change{{{3, "a", "b"}, {3, "b", "c"}, {4, "x", "y"}}, 3, 4};
     EXPECT_EQ(change.Reversed().Reversed(), change);
