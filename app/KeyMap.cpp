@@ -30,6 +30,8 @@ KeyMap::KeyMap(TMainForm& main, TFormVideo& video) : QObject(&main), main_(main)
                  &KeyMap::SecondForward);
     AddPlayerKey(QKeySequence(Qt::Key_F5), "Play the line", &KeyMap::PlayLine);
     AddPlayerKey(QKeySequence(Qt::SHIFT | Qt::Key_F5), "Play before the line", &KeyMap::PlayBeforeLine);
+    AddPlayerKey(QKeySequence(Qt::Key_F8), "Next timing problem", &KeyMap::NextProblem);
+    AddPlayerKey(QKeySequence(Qt::SHIFT | Qt::Key_F8), "Previous timing problem", &KeyMap::PreviousProblem);
     connect(video_.MediaPlayer1, &MediaPlayer::PausedAtTheEnd, this, &KeyMap::ShowPosition);
     const QString playKey = QKeySequence(Qt::CTRL | Qt::Key_Space).toString(QKeySequence::NativeText);
     video_.MediaPlayer1->SetButtonToolTip(MPBtnType::btPlay, "Play (" + playKey + ")");
@@ -140,6 +142,14 @@ void KeyMap::PlayLine() {
 void KeyMap::PlayBeforeLine() {
     if (const auto frames = SelectedLineFrames())
         PlayFrom(video_.MediaPlayer1->FrameShiftedBy(frames->first, -kLeadIn), frames->first);
+}
+
+void KeyMap::NextProblem() {
+    main_.SelectProblem(1);
+}
+
+void KeyMap::PreviousProblem() {
+    main_.SelectProblem(-1);
 }
 
 void KeyMap::ShowPosition() {

@@ -27,6 +27,7 @@ class TFormVideo;
 //     Ctrl+Shift+Left/Right  the picture one second earlier / later; playing goes on playing
 //     F5                     play the selected line and pause on its last picture
 //     Shift+F5               play the half second before the selected line and pause before its start
+//     F8, Shift+F8           select the next / previous line with a timing problem, wrapping around
 //   A move or a pause that leaves the video still shows its frame in the frame field and on the track bar.
 class KeyMap : public QObject {
     Q_OBJECT
@@ -50,6 +51,8 @@ private:
     void SecondForward() { ShiftSeconds(1); }
     void PlayLine();
     void PlayBeforeLine();
+    void NextProblem();
+    void PreviousProblem();
     // The selected line's start and end, when it has a start and a video is open.
     std::optional<std::pair<std::int32_t, std::optional<std::int32_t>>> SelectedLineFrames() const;
     // Plays, and shows where the video stands when it did not start playing.

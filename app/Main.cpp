@@ -7,6 +7,7 @@
 #include "IntervalTimer.h"
 #include "LineHistory.h"
 #include "ScriptModel.h"
+#include "playback/FrameGrid.h"
 #include "playback/MediaPlayer.h"
 #include "playback/SoundStrip.h"
 #include "playback/TrackBar.h"
@@ -17,8 +18,10 @@
 #include "script/PlayerSubtitles.h"
 #include "script/ScriptFile.h"
 #include "script/TimedExport.h"
+#include "script/TimingChecks.h"
 #include "script/TimingLine.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -33,6 +36,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -51,6 +55,8 @@ const QSize kInnerSize(387, 437);
 const QSize kDesignFrame(8, 27);
 const QSize kMinimumOuterSize(403, 200);
 constexpr int kLineHeight = 13;
+// Well within the 200 ms in which a change shows.
+constexpr int kCheckAfterMs = 100;
 // The containers that phones, cameras, recorders and downloads give; the player plays them all.
 constexpr const char* kVideoFilter =
     "Video files (*.avi, *.mpg, *.mpeg, *.mp4, *.m4v, *.mkv, *.webm, *.mov, *.ts, *.m2ts, *.wmv, *.flv, "
@@ -114,13 +120,24 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
 
     script_ = new ScriptModel(this);
     // Every change of the lines shows on the video, and with the selection in the sound strip.
+    // The checks follow every change of the lines, once a burst of changes is over.
+    checkSoon_ = new QTimer(this);
+    checkSoon_->setSingleShot(true);
+    checkSoon_->setInterval(kCheckAfterMs);
+    connect(checkSoon_, &QTimer::timeout, this, [this] { CheckTimingNow(); });
     const auto showLines = [this] {
+        checkSoon_->start();
         if (!FormVideo)
             return;
         FormVideo->MediaPlayer1->ShowLines(script_->Lines());
         FormVideo->SoundStrip1->ShowLines(script_->Lines(), SelectedLine());
     };
-    connect(script_, &QAbstractItemModel::dataChanged, this, showLines);
+    // The lines' text, not the marks of their problems.
+    connect(script_, &QAbstractItemModel::dataChanged, this,
+            [showLines](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+                    showLines();
+            });
     connect(script_, &QAbstractItemModel::modelReset, this, showLines);
     PopupMenu1 = new QMenu(this);
     About1 = PopupMenu1->addAction("About");
@@ -154,11 +171,27 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
         addAction(action);
         PopupMenu1->addAction(action);
     }
+    Checks1 = PopupMenu1->addMenu("Checks");
+    auto* ruleChoice = new QActionGroup(this);
+    for (std::size_t set = 0; set <= RuleSets().size(); ++set) {
+        const bool off = set == RuleSets().size();
+        QAction* choice =
+            Checks1->addAction(off ? QString("Off") : QString::fromStdString(RuleSets()[set].name));
+        choice->setCheckable(true);
+        choice->setChecked(rules_ == (off ? std::nullopt : std::optional(set)));
+        ruleChoice->addAction(choice);
+        connect(choice, &QAction::triggered, this, [this, set, off] {
+            rules_ = off ? std::nullopt : std::optional(set);
+            CheckTimingNow();
+        });
+    }
 
     edTxtFile = MakeEdit(this, "edTxtFile", true);
     lbTxt = new ScriptList(this, PopupMenu1);
     lbTxt->setObjectName("lbTxt");
     lbTxt->setModel(script_);
+    // Room for the sign of a line with a timing problem within the rows' height.
+    lbTxt->setIconSize(QSize(9, 9));
     connect(lbTxt->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (FormVideo)
             FormVideo->SoundStrip1->ShowLines(script_->Lines(), SelectedLine());
@@ -387,6 +420,44 @@ void TMainForm::Mark(LineCommand command, const char* name) {
     history_->Changed(change, name);
 }
 
+void TMainForm::CheckTimingNow() {
+    checkSoon_->stop();
+    const FrameGrid* grid = FormVideo ? FormVideo->MediaPlayer1->Pictures() : nullptr;
+    // Without a video's pictures there is no time to check against.
+    if (!grid || !rules_) {
+        script_->SetProblems({});
+        if (FormVideo)
+            FormVideo->SoundStrip1->SetMinimumGap(0);
+        return;
+    }
+    const auto at = [grid](std::int32_t frame) {
+        if (frame >= grid->Length())
+            return PictureAt{grid->PictureCount(), grid->SpanOf(frame).own};
+        const std::size_t picture = grid->PictureOf(frame);
+        return PictureAt{picture, grid->Seconds(picture)};
+    };
+    std::vector<std::vector<std::string>> problems(script_->Lines().size());
+    for (const TimingProblem& problem : CheckTiming(script_->Lines(), RuleSets()[*rules_], at))
+        problems[problem.line].push_back(problem.text);
+    script_->SetProblems(std::move(problems));
+    FormVideo->SoundStrip1->SetMinimumGap(RuleSets()[*rules_].minimumGapPictures);
+}
+
+void TMainForm::SelectProblem(int direction) {
+    const auto count = script_->Lines().size();
+    if (count == 0)
+        return;
+    const std::size_t from = SelectedLine().value_or(direction > 0 ? count - 1 : 0);
+    for (std::size_t step = 1; step <= count; ++step) {
+        const std::size_t line =
+            direction > 0 ? (from + step) % count : (from + count - step % count) % count;
+        if (script_->HasProblem(line)) {
+            SelectLine(line);
+            return;
+        }
+    }
+}
+
 void TMainForm::SoundStripLineTimed(std::size_t line, std::optional<std::int32_t> start,
                                     std::optional<std::int32_t> end, const QString& name) {
     const LineChange change = ChangeLineFrames(script_->Lines(), line, start, end);
@@ -425,6 +496,14 @@ void TMainForm::Export1Click() {
     QString message = QString("%1 lines written, %2 left out (they have no start or no end).")
                           .arg(timed.cues)
                           .arg(timed.leftOut);
+    CheckTimingNow();
+    const auto& problems = script_->Problems();
+    const auto breaking = std::count_if(problems.begin(), problems.end(),
+                                        [](const std::vector<std::string>& line) { return !line.empty(); });
+    if (breaking > 0)
+        message += QString(" %1 of the lines break the timing rules (%2).")
+                       .arg(breaking)
+                       .arg(QString::fromStdString(RuleSets()[*rules_].name));
     if (timed.unreachable > 0)
         message += QString(" %1 of the lines written start or end on a picture that no time this format can "
                            "write reaches: players show them a picture early or late.")
@@ -479,6 +558,8 @@ void TMainForm::bttVideoFileClick() {
     Timer1->SetEnabled(true);
     for (auto* button : {bttMarkBeginning, bttMarkEnd, bttMarkNext, bttGoto})
         button->setEnabled(true);
+    // The lines are checked against this video's pictures.
+    checkSoon_->start();
 }
 
 // A picture at its own size may make a window larger than the screen, with the player's controls out of

@@ -11,6 +11,7 @@
 class QLineEdit;
 class QMenu;
 class QAction;
+class QTimer;
 
 namespace framequill {
 
@@ -66,6 +67,8 @@ public:
     // Undo and redo the last change to the lines, named after it ("Undo Begin").
     QAction* Undo1;
     QAction* Redo1;
+    // The timing rules the lines are checked against, or none ("Off").
+    QMenu* Checks1;
 
     void bttTxtFileClick();
     void bttVideoFileClick();
@@ -86,6 +89,11 @@ public:
                              std::optional<std::int32_t> end, const QString& name);
 
     void DockVideoWindow();
+    // Selects the next line with a timing problem after the selected one (before it, when direction is
+    // negative), wrapping around; nothing moves when no line has one.
+    void SelectProblem(int direction);
+    // Checks the lines against the chosen rules now, as every change does within 200 ms.
+    void CheckTimingNow();
 
     // The script as the list holds it.
     ScriptModel& Script() const { return *script_; }
@@ -114,6 +122,9 @@ private:
 
     ScriptModel* script_;
     LineHistory* history_;
+    // The chosen rules' index among the rule sets, none for "Off".
+    std::optional<std::size_t> rules_ = 0;
+    QTimer* checkSoon_;
     AnchorLayout layout_;
     DialogRunner dialogRunner_ = RunQtFileDialog;
     // Maximising and restoring move the window before it has its new size; the resize that follows

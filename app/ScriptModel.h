@@ -4,6 +4,9 @@
 
 #include <QAbstractListModel>
 
+#include <string>
+#include <vector>
+
 namespace framequill {
 
 // Shows the script's lines in a list. The lines stay bytes; only their display is decoded: valid UTF-8
@@ -17,12 +20,18 @@ public:
     Script& EditableLines() { return lines_; }
     void RowsChanged(std::size_t first, std::size_t last);
     void SetLines(Script lines);
+    // Each line's timing problems, in words: a line with any shows a sign at its left, a tinted row and
+    // the problems as its tooltip. Lines past the list given have none.
+    void SetProblems(std::vector<std::vector<std::string>> problems);
+    const std::vector<std::vector<std::string>>& Problems() const { return problems_; }
+    bool HasProblem(std::size_t line) const { return line < problems_.size() && !problems_[line].empty(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
     Script lines_;
+    std::vector<std::vector<std::string>> problems_;
 };
 
 QString DecodeForDisplay(const std::string& bytes);

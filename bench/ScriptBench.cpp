@@ -1,6 +1,7 @@
 // Script load and save against a raw read and write of the same bytes, measured in the same run.
 // Goals: load+normalise within 3x of the raw read, save within 2x of the raw write.
 #include "script/ScriptFile.h"
+#include "script/TimingChecks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,10 +93,26 @@ void Save(benchmark::State& state) {
         framequill::SaveScriptFile(kOutput, lines);
 }
 
+// The timing checks of a 10,000-line script at 23.976 pictures a second, every line timed, a third of
+// them with a problem; they run after every change, so they must never slow the timing loop.
+void CheckTenThousandLines(benchmark::State& state) {
+    framequill::Script lines;
+    for (int i = 0; i < 10000; ++i)
+        lines.push_back("{" + std::to_string(i * 60) + "}{" + std::to_string(i * 60 + (i % 3 ? 50 : 10)) +
+                        "}Line " + std::to_string(i) + " of the film|and its second row");
+    const double rate = 24000.0 / 1001;
+    const framequill::PictureAtFrame at = [rate](std::int32_t frame) {
+        return framequill::PictureAt{static_cast<std::size_t>(frame), frame / rate};
+    };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(framequill::CheckTiming(lines, framequill::RuleSets()[0], at));
+}
+
 BENCHMARK(RawReadAndFindLineEnds)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(LoadAndNormalise)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(RawWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Save)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(CheckTenThousandLines)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Keeps each benchmark's time so that the ratios can be printed once all have run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -111,6 +128,8 @@ public:
                         milliseconds_.at("RawReadAndFindLineEnds/min_time:2.000"));
         std::printf("save / raw write:          %.2fx (goal: at most 2x)\n",
                     milliseconds_.at("Save/min_time:2.000") / milliseconds_.at("RawWrite/min_time:2.000"));
+        std::printf("timing checks of 10,000 lines: %.1f ms (goal: at most 20 ms)\n",
+                    milliseconds_.at("CheckTenThousandLines/min_time:1.000"));
     }
 
 private:

@@ -94,6 +94,8 @@ public:
     // The script's timed lines, drawn over the picture as viewers' players draw the saved file.
     void ShowLines(const Script& lines);
     void SetLinesShown(bool shown);
+    // The open video's pictures and their frame numbers; none for a medium without pictures.
+    const FrameGrid* Pictures() const { return HasPicture() ? &video_->grid : nullptr; }
     // The open video's sound; none for a medium without pictures or without sound.
     std::optional<SoundSource> Sound() const;
     // The picture on screen, for a view that follows the video: without the check that the file is

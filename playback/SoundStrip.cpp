@@ -37,6 +37,7 @@ const QColor kCentreLine(255, 226, 0);
 // Light grey, never taken for the wave's green.
 const QColor kRuler(170, 170, 178);
 const QColor kReadout(235, 235, 240);
+const QColor kShortGap(255, 40, 30, 110);
 // A press that moves this far is a drag; a mark this near the pointer is taken.
 constexpr int kDragPixels = 4;
 constexpr int kMarkReach = 4;
@@ -231,6 +232,7 @@ void SoundStrip::PaintArea(QPainter& painter, const QRect& area) const {
     }
 
     PaintRuler(painter, area);
+    PaintShortGaps(painter);
     for (std::size_t line = 0; line < spans_.size(); ++line)
         if (line != selected_)
             PaintSpan(painter, spans_[line], false);
@@ -307,6 +309,34 @@ void SoundStrip::PaintSpan(QPainter& painter, const Span& span, bool selected) c
         painter.fillRect(LeftOf(*span.start) - 1, 0, 2, height(), kStartMark);
     if (span.end)
         painter.fillRect(LeftOf(*span.end) - 1, 0, 2, height(), kEndMark);
+}
+
+void SoundStrip::SetMinimumGap(int pictures) {
+    if (pictures == minimumGap_)
+        return;
+    minimumGap_ = pictures;
+    update();
+}
+
+// Between each line and the next one to start; a gap of no picture still shows, three pixels wide.
+void SoundStrip::PaintShortGaps(QPainter& painter) const {
+    if (minimumGap_ <= 0)
+        return;
+    std::vector<Span> timed;
+    for (const Span& span : spans_)
+        if (span.start && span.end && *span.end >= *span.start)
+            timed.push_back(span);
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const Span& a, const Span& b) { return *a.start < *b.start; });
+    for (std::size_t i = 0; i + 1 < timed.size(); ++i) {
+        const std::size_t end = *timed[i].end, next = *timed[i + 1].start;
+        if (next < end || next - end >= static_cast<std::size_t>(minimumGap_))
+            continue;
+        const int left = LeftOf(end), right = LeftOf(next);
+        painter.fillRect(
+            QRect(QPoint(std::min(left, right - 1) - 1, 0), QPoint(std::max(right, left + 1), height() - 1)),
+            kShortGap);
+    }
 }
 
 std::optional<std::size_t> SoundStrip::SelectedLine() const {

@@ -43,6 +43,8 @@ public:
     // The picture whose column the centre line marks.
     std::size_t Centre() const { return centre_; }
     void ShowLines(const Script& lines, std::optional<std::size_t> selected);
+    // Gaps between two lines shorter than this many pictures are shaded red; 0 shades none.
+    void SetMinimumGap(int pictures);
 
     // A column is PixelsPerPicture() wide and stands for PicturesPerColumn() pictures.
     int PixelsPerColumn() const;
@@ -104,6 +106,7 @@ private:
     int LeftOf(std::size_t picture) const;
     void PaintArea(QPainter& painter, const QRect& area) const;
     void PaintSpan(QPainter& painter, const Span& span, bool selected) const;
+    void PaintShortGaps(QPainter& painter) const;
     // Where the text that the sound cannot be read stands.
     QRect FailureRect() const;
 
@@ -119,6 +122,7 @@ private:
     int zoom_;
     int wheelTurned_ = 0;
     std::optional<Gesture> gesture_;
+    int minimumGap_ = 0;
 };
 
 } // namespace framequill

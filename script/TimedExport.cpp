@@ -96,25 +96,31 @@ std::string Escaped(TimedFormat format, std::string_view text) {
     return out;
 }
 
-std::string CueText(TimedFormat format, std::string_view text) {
+// A line's rows as players show them, each with the style its codes give it.
+std::vector<std::pair<std::string, Style>> StyledRows(std::string_view text) {
     const std::string utf8 = AsUtf8(text);
-    std::vector<std::string> lines;
+    std::vector<std::pair<std::string, Style>> rows;
     Style subtitleStyle;
     std::string_view rest = utf8;
     for (;;) {
         const auto bar = rest.find('|');
-        std::string_view line = rest.substr(0, bar);
-        Style lineStyle = subtitleStyle;
-        while (TakeCode(line, lineStyle, subtitleStyle)) {
+        std::string_view row = rest.substr(0, bar);
+        Style rowStyle = subtitleStyle;
+        while (TakeCode(row, rowStyle, subtitleStyle)) {
         }
-        lines.push_back(Styled(format, lineStyle, Escaped(format, line)));
+        rows.emplace_back(std::string(row), rowStyle);
         if (bar == std::string_view::npos)
-            break;
+            return rows;
         rest.remove_prefix(bar + 1);
     }
+}
+
+std::string CueText(TimedFormat format, std::string_view text) {
+    const auto rows = StyledRows(text);
     std::string joined;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        joined += (i ? (format == TimedFormat::Ass ? "\\N" : "\n") : "") + lines[i];
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        joined += (i ? (format == TimedFormat::Ass ? "\\N" : "\n") : "") +
+                  Styled(format, rows[i].second, Escaped(format, rows[i].first));
     return joined;
 }
 
@@ -150,6 +156,13 @@ const char* const kAssHeader =
     "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
 
 } // namespace
+
+std::vector<std::string> VisibleRows(std::string_view text) {
+    std::vector<std::string> rows;
+    for (auto& [row, style] : StyledRows(text))
+        rows.push_back(std::move(row));
+    return rows;
+}
 
 Boundary PictureBoundary(const PictureSpan& span, double unitSeconds) {
     if (!span.previous)

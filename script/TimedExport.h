@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace framequill {
 
@@ -46,5 +48,9 @@ struct Boundary {
     bool reachable = true;
 };
 Boundary PictureBoundary(const PictureSpan& span, double unitSeconds);
+
+// The rows players show of a line's text: split at "|", the style codes at a row's start taken off, as
+// UTF-8.   "{y:i}Hello|{c:$0000FF}there" -> "Hello", "there"
+std::vector<std::string> VisibleRows(std::string_view text);
 
 } // namespace framequill

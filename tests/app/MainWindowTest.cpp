@@ -355,7 +355,7 @@ private slots:
         QApplication::sendEvent(MainForm->lbTxt->viewport(), &rightClick);
         QTRY_VERIFY(MainForm->PopupMenu1->isVisible());
         const QList<QAction*> items = MainForm->PopupMenu1->actions();
-        QCOMPARE(items.size(), 5);
+        QCOMPARE(items.size(), 6);
         QCOMPARE(items.front()->text(), QString("About"));
         // Beside it, the switch for the lines drawn over the video, on until the user turns it off, and
         // the export.
@@ -367,6 +367,13 @@ private slots:
         QCOMPARE(items[3]->text(), QString("Undo"));
         QCOMPARE(items[4]->text(), QString("Redo"));
         QVERIFY(!items[3]->isEnabled() && !items[4]->isEnabled());
+        // The timing checks, a choice of rule sets.
+        QCOMPARE(items[5]->text(), QString("Checks"));
+        QStringList sets;
+        for (QAction* set : items[5]->menu()->actions())
+            sets << set->text() + (set->isChecked() ? " (chosen)" : "");
+        QCOMPARE(sets,
+                 (QStringList{"Netflix (English) (chosen)", "Netflix (other languages)", "Relaxed", "Off"}));
         MainForm->PopupMenu1->close();
         // From the keyboard the menu opens at the list's corner.
         QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5),

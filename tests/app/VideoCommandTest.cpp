@@ -12,11 +12,13 @@
 #include "script/TimedExport.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QShortcut>
@@ -763,7 +765,7 @@ private slots:
         MainForm->bttMarkBeginningClick();
         const auto* keys = MainForm->findChild<KeyMap*>();
         QVERIFY(keys);
-        QCOMPARE(keys->ProgramKeys().size(), 11);
+        QCOMPARE(keys->ProgramKeys().size(), 13);
         for (QWidget* control : std::initializer_list<QWidget*>{
                  MainForm->lbTxt, MainForm->edFrameNumber, MainForm->edTxtFile, MainForm->edVideoFile,
                  FormVideo->TrackBar1, FormVideo->MediaPlayer1}) {
@@ -1412,6 +1414,75 @@ private slots:
         // The strip scrolls along and stops with the last picture, 99, at its centre.
         QTRY_VERIFY_WITH_TIMEOUT(player().PlayState() != MPModes::mpPlaying, 8000);
         QTRY_VERIFY(burstStartsIn(80 - 99));
+    }
+
+    // Lines that break the chosen timing rules are marked in the list, their tooltips saying what is
+    // wrong; F8 and Shift+F8 visit them in order from both windows, wrapping around; a stamp that mends
+    // one takes its mark away within 200 ms; the sound strip shades a gap that is too short; "Off" in the
+    // list's menu turns the checks off.
+    void timingProblemsAreMarkedAndVisitedWithF8() {
+        // 25 pictures a second: a gap of 1 picture after "one", "four" 0.32 s on screen, "five" read at
+        // 25 characters a second.
+        loadLines("{0}{30}one\n{31}{60}two\n{}{}three\n{62}{70}four\n{75}{99}five is far too long now\n");
+        openVideo("h264_sound.mp4");
+        const auto tip = [](int line) {
+            return MainForm->Script().data(MainForm->Script().index(line), Qt::ToolTipRole).toString();
+        };
+        QTRY_COMPARE(tip(0), QString("Gap to the next line: 1 picture (at least 2)"));
+        QCOMPARE(tip(3), QString("On screen 0.32 s (at least 0.83 s)"));
+        QCOMPARE(tip(4), QString("Reading speed 25 characters a second (at most 20)"));
+        for (const int clean : {1, 2})
+            QVERIFY(tip(clean).isEmpty());
+        QVERIFY(!MainForm->Script().data(MainForm->Script().index(0), Qt::DecorationRole).isNull());
+        QVERIFY(MainForm->Script().data(MainForm->Script().index(1), Qt::DecorationRole).isNull());
+
+        // The strip shades the short gap, between the end of "one" and the start of "two".
+        goTo(30);
+        QTRY_VERIFY(readAround(30));
+        const int gapX = strip().ColumnLeft(0) + 1;
+        QTRY_VERIFY2(stripOnScreen().pixelColor(gapX, strip().height() - 3).red() >
+                         stripOnScreen().pixelColor(gapX, strip().height() - 3).green() + 40,
+                     qPrintable(stripOnScreen().pixelColor(gapX, strip().height() - 3).name()));
+
+        select(1);
+        const struct {
+            QWidget* window;
+            const char* key;
+            int selected;
+        } visits[] = {
+            {MainForm, "F8", 3}, {MainForm, "F8", 4}, {FormVideo, "F8", 0}, {FormVideo, "shift+F8", 4}};
+        for (const auto& visit : visits) {
+            visit.window->activateWindow();
+            QTRY_VERIFY(visit.window->isActiveWindow());
+            Xdotool({"key", visit.key});
+            QTRY_COMPARE(MainForm->SelectedLine(), std::optional<std::size_t>(visit.selected));
+        }
+
+        // Ended a picture earlier, "one" leaves a gap of 2.
+        select(0);
+        goTo(29);
+        MainForm->bttMarkEndClick();
+        QElapsedTimer mended;
+        mended.start();
+        QTRY_VERIFY(tip(0).isEmpty());
+        QVERIFY(mended.elapsed() < 200);
+
+        // The export says how many lines break the rules, and exports them all the same.
+        dialogs_.answers.push_back(folder_.filePath("checked.srt").toStdString());
+        const auto boxes = AnswerBoxes([&] { MainForm->Export1->trigger(); });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QVERIFY2(boxes[0].text.startsWith("4 lines written, 1 left out") &&
+                     boxes[0].text.endsWith(" 2 of the lines break the timing rules (Netflix (English))."),
+                 qPrintable(boxes[0].text));
+
+        QAction* off = MainForm->Checks1->actions().back();
+        QCOMPARE(off->text(), QString("Off"));
+        off->trigger();
+        QVERIFY(tip(3).isEmpty() && tip(4).isEmpty());
+        select(1);
+        Xdotool({"key", "F8"});
+        QTest::qWait(100);
+        QCOMPARE(MainForm->SelectedLine(), std::optional<std::size_t>(1));
     }
 
     // The mouse times the selected line on the strip, each place on a boundary between pictures, the one

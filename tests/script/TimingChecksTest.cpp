@@ -1,0 +1,139 @@
+#include "script/TimingChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace framequill {
+namespace {
+
+// A frame shows the first picture whose time is at or after frame / rate, as players read it.
+PictureAtFrame Grid(std::vector<double> seconds, double rate) {
+    return [seconds = std::move(seconds), rate](std::int32_t frame) {
+        const auto shown = std::lower_bound(seconds.begin(), seconds.end(), frame / rate - 0.00075);
+        const auto picture =
+            static_cast<std::size_t>(std::min<std::ptrdiff_t>(shown - seconds.begin(), seconds.size() - 1));
+        return PictureAt{picture, seconds[picture]};
+    };
+}
+
+PictureAtFrame OneRate(double rate) {
+    std::vector<double> seconds;
+    for (int i = 0; i < 20000; ++i)
+        seconds.push_back(i / rate);
+    return Grid(std::move(seconds), rate);
+}
+
+const TimingRules& English() {
+    return RuleSets()[0];
+}
+
+std::vector<std::pair<std::size_t, std::string>> Found(const Script& lines, const PictureAtFrame& at,
+                                                       const TimingRules& rules = English()) {
+    std::vector<std::pair<std::size_t, std::string>> found;
+    for (const auto& problem : CheckTiming(lines, rules, at))
+        found.emplace_back(problem.line, problem.text);
+    return found;
+}
+
+TEST(TimingChecks, TheRuleSetsAreTheDeliveryRules) {
+    ASSERT_EQ(RuleSets().size(), 3u);
+    EXPECT_EQ(RuleSets()[0].name, "Netflix (English)");
+    EXPECT_EQ(RuleSets()[1].name, "Netflix (other languages)");
+    EXPECT_EQ(RuleSets()[1].maximumCharactersPerSecond, 17);
+    EXPECT_EQ(RuleSets()[2].name, "Relaxed");
+    EXPECT_EQ(RuleSets()[2].minimumGapPictures, 1);
+}
+
+// Gaps count pictures and durations the pictures' own times, so the same rule holds at every rate.
+TEST(TimingChecks, GapsAndDurationsAtEveryRate) {
+    const struct {
+        const char* name;
+        double rate;
+        // The fewest pictures that make 5/6 s.
+        int shortest;
+    } rates[] = {{"23.976", 24000.0 / 1001, 20},
+                 {"25", 25, 21},
+                 {"29.97", 30000.0 / 1001, 25},
+                 {"59.94", 60000.0 / 1001, 50}};
+    for (const auto& rate : rates) {
+        const PictureAtFrame at = OneRate(rate.rate);
+        const int n = rate.shortest;
+        const auto line = [](int start, int end, const char* text) {
+            return "{" + std::to_string(start) + "}{" + std::to_string(end) + "}" + text;
+        };
+        // Exactly 2 pictures apart and exactly the shortest time: nothing.
+        EXPECT_TRUE(Found({line(0, n, "a"), line(n + 2, 2 * n + 2, "b")}, at).empty()) << rate.name;
+        EXPECT_EQ(Found({line(0, n, "a"), line(n + 1, 2 * n + 1, "b")}, at),
+                  (std::vector<std::pair<std::size_t, std::string>>{
+                      {0, "Gap to the next line: 1 picture (at least 2)"}}))
+            << rate.name;
+        EXPECT_EQ(Found({line(0, n, "a"), line(n, 2 * n, "b")}, at),
+                  (std::vector<std::pair<std::size_t, std::string>>{
+                      {0, "Gap to the next line: 0 pictures (at least 2)"}}))
+            << rate.name;
+        EXPECT_EQ(
+            Found({line(0, n, "a"), line(n - 3, 2 * n, "b")}, at),
+            (std::vector<std::pair<std::size_t, std::string>>{{0, "Overlaps the next line by 3 pictures"}}))
+            << rate.name;
+        const auto tooShort = Found({line(0, n - 1, "a")}, at);
+        ASSERT_EQ(tooShort.size(), 1u) << rate.name;
+        EXPECT_EQ(tooShort[0].second.rfind("On screen 0.", 0), 0u) << rate.name;
+        EXPECT_NE(tooShort[0].second.find("(at least 0.83 s)"), std::string::npos) << tooShort[0].second;
+        // Exactly 7 s: nothing; a picture more: too long.
+        const int seven = static_cast<int>(std::lround(7 * rate.rate));
+        const double exact = seven / rate.rate;
+        if (std::abs(exact - 7) < 0.0005) {
+            EXPECT_TRUE(Found({line(0, seven, "a")}, at).empty()) << rate.name;
+        }
+        EXPECT_EQ(Found({line(0, seven + 2, "a")}, at).size(), 1u) << rate.name;
+    }
+}
+
+TEST(TimingChecks, AVariableRateCountsPicturesWhereverTheyLie) {
+    // 25 pictures a second for 2 s, then 50.
+    std::vector<double> seconds;
+    for (int i = 0; i < 50; ++i)
+        seconds.push_back(i / 25.0);
+    for (int i = 0; i < 400; ++i)
+        seconds.push_back(2 + i / 50.0);
+    const PictureAtFrame at = Grid(seconds, 25);
+    // At 25 a number a picture; the 50 fps part has pictures no number reaches: frame 51 shows picture 52.
+    EXPECT_EQ(at(51).picture, 52u);
+    // Line b starts 2 numbers after a ends, but in the 50 fps part that is 4 pictures apart: fine; the
+    // 0.9 s line has 45 pictures there.
+    EXPECT_TRUE(Found({"{10}{50}a", "{52}{75}b", "{80}{104}c"}, at).empty());
+    EXPECT_EQ(Found({"{10}{50}a", "{52}{70}b"}, at),
+              (std::vector<std::pair<std::size_t, std::string>>{{1, "On screen 0.72 s (at least 0.83 s)"}}));
+}
+
+TEST(TimingChecks, ReadingSpeedAndRowsCountWhatAReaderSees) {
+    const PictureAtFrame at = OneRate(25);
+    // 50 pictures are 2 s: 40 characters is 20 a second, the most; spaces and punctuation count, "|" and
+    // style codes do not, and a UTF-8 character counts once.
+    const std::string forty = "Hello, world! It's a|{y:i}fine day, isn't it?!";
+    EXPECT_TRUE(Found({"{0}{50}" + forty}, at).empty());
+    EXPECT_EQ(Found({"{0}{50}" + forty + "!"}, at),
+              (std::vector<std::pair<std::size_t, std::string>>{
+                  {0, "Reading speed 20.5 characters a second (at most 20)"}}));
+    EXPECT_TRUE(Found({"{0}{50}" + std::string(19, 'e') + "\xc3\xa9|" + std::string(20, 'e')}, at).empty());
+    EXPECT_TRUE(Found({"{0}{50}caf\xe9 " + std::string(35, 'x')}, at).empty());
+    const std::string row43(43, 'x');
+    EXPECT_EQ(Found({"{0}{150}" + row43}, at),
+              (std::vector<std::pair<std::size_t, std::string>>{{0, "Row 1: 43 characters (at most 42)"}}));
+    EXPECT_TRUE(Found({"{0}{150}" + row43}, at, RuleSets()[2]).empty());
+    EXPECT_EQ(Found({"{0}{50}" + std::string(36, 'x')}, at, RuleSets()[1]),
+              (std::vector<std::pair<std::size_t, std::string>>{
+                  {0, "Reading speed 18 characters a second (at most 17)"}}));
+}
+
+TEST(TimingChecks, LinesWithoutAnEndOrEndingBeforeTheyStart) {
+    const PictureAtFrame at = OneRate(25);
+    EXPECT_EQ(Found({"{}{}a", "{10}{}b", "{100}{50}c", "{$10}{20}d", "{200}{250}e"}, at),
+              (std::vector<std::pair<std::size_t, std::string>>{
+                  {1, "No end"}, {2, "Ends at frame 50, before its start at 100"}}));
+}
+
+} // namespace
+} // namespace framequill
