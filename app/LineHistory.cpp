@@ -90,10 +90,9 @@ std::optional<std::string> LineHistory::Keep(const LineChange& change, const QSt
         return std::nullopt;
     try {
         if (!journal_) {
-            const auto header = HeaderForFile(base_);
-            if (!header)
+            if (!header_)
                 throw Error("the text file " + base_ + " cannot be read");
-            journal_ = std::make_unique<JournalWriter>(JournalPath(), *header);
+            journal_ = std::make_unique<JournalWriter>(JournalPath(), *header_);
             written_.insert(JournalPath());
         }
         journal_->Append({Now(), change, name.toStdString()});
@@ -116,6 +115,8 @@ void LineHistory::Began(const std::string& textPath) {
     journal_.reset();
     refused_.reset();
     base_ = textPath;
+    // Read now, while the file is fresh from loading, not at the first stamp.
+    header_ = HeaderForFile(base_);
     if (written_.erase(JournalPath()) > 0)
         Discarded();
 }
@@ -125,6 +126,7 @@ void LineHistory::Saved(const std::string& path) {
     std::error_code ignored;
     std::filesystem::remove(JournalPath(), ignored);
     base_ = path;
+    header_ = HeaderForFile(base_);
     std::filesystem::remove(JournalPath(), ignored);
 }
 
@@ -143,10 +145,9 @@ std::optional<RecoveryOffer> LineHistory::FindRecovery() {
             offer.madeAt = record.madeAt;
             offer.changes.push_back(record);
         }
-        const auto now = HeaderForFile(base_);
-        offer.fileChanged = !now || now->size != journal.header.size ||
-                            now->modifiedNanoseconds != journal.header.modifiedNanoseconds ||
-                            now->contentHash != journal.header.contentHash;
+        offer.fileChanged = !header_ || header_->size != journal.header.size ||
+                            header_->modifiedNanoseconds != journal.header.modifiedNanoseconds ||
+                            header_->contentHash != journal.header.contentHash;
         offer.damaged = journal.damaged;
     } catch (const Error&) {
         // Never applied in part: kept aside for whoever wants to look at it.

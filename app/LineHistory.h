@@ -81,6 +81,8 @@ private:
     std::function<void(Selection)> select_;
     QUndoStack* stack_;
     std::string base_;
+    // That file as it was when the lines were read from it or saved to it.
+    std::optional<JournalHeader> header_;
     std::unique_ptr<JournalWriter> journal_;
     // The reason changes cannot be kept, once it has been told.
     std::optional<std::string> refused_;
