@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QUndoStack>
 
-#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -72,13 +71,7 @@ void LineHistory::Changed(const LineChange& change, const QString& name) {
 }
 
 void LineHistory::Apply(const LineChange& change, const QString& name) {
-    ApplyChange(lines_.EditableLines(), change);
-    if (!change.edits.empty()) {
-        const auto [first, last] =
-            std::minmax_element(change.edits.begin(), change.edits.end(),
-                                [](const LineEdit& a, const LineEdit& b) { return a.line < b.line; });
-        lines_.RowsChanged(first->line, last->line);
-    }
+    lines_.Apply(change);
     select_(change.selectedAfter);
     // Undo and redo run inside the undo stack, which must finish its step: the refusal is told after.
     if (const auto refusal = Keep(change, name))

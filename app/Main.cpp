@@ -431,10 +431,7 @@ void TMainForm::CheckTimingNow() {
         return;
     }
     const auto at = [grid](std::int32_t frame) {
-        if (frame >= grid->Length())
-            return PictureAt{grid->PictureCount(), grid->SpanOf(frame).own};
-        const std::size_t picture = grid->PictureOf(frame);
-        return PictureAt{picture, grid->Seconds(picture)};
+        return PictureAt{grid->PictureOrEnd(frame), grid->SpanOf(frame).own};
     };
     std::vector<std::vector<std::string>> problems(script_->Lines().size());
     for (const TimingProblem& problem : CheckTiming(script_->Lines(), RuleSets()[*rules_], at))
@@ -463,8 +460,7 @@ void TMainForm::SoundStripLineTimed(std::size_t line, std::optional<std::int32_t
     const LineChange change = ChangeLineFrames(script_->Lines(), line, start, end);
     if (change.Empty())
         return;
-    ApplyChange(script_->EditableLines(), change);
-    script_->RowsChanged(line, line);
+    script_->Apply(change);
     history_->Changed(change, name);
 }
 

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace framequill {
 namespace {
 
@@ -60,6 +62,16 @@ void ScriptModel::SetProblems(std::vector<std::vector<std::string>> problems) {
     if (!lines_.empty())
         emit dataChanged(index(0), index(static_cast<int>(lines_.size()) - 1),
                          {Qt::DecorationRole, Qt::BackgroundRole, Qt::ToolTipRole});
+}
+
+void ScriptModel::Apply(const LineChange& change) {
+    ApplyChange(lines_, change);
+    if (change.edits.empty())
+        return;
+    const auto [first, last] =
+        std::minmax_element(change.edits.begin(), change.edits.end(),
+                            [](const LineEdit& a, const LineEdit& b) { return a.line < b.line; });
+    RowsChanged(first->line, last->line);
 }
 
 QVariant ScriptModel::data(const QModelIndex& index, int role) const {

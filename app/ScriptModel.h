@@ -1,5 +1,6 @@
 #pragma once
 
+#include "script/LineChange.h"
 #include "script/Script.h"
 
 #include <QAbstractListModel>
@@ -19,6 +20,8 @@ public:
     // For edits in place; tell the model which rows changed afterwards.
     Script& EditableLines() { return lines_; }
     void RowsChanged(std::size_t first, std::size_t last);
+    // Makes a change to the lines and tells the rows it changed.
+    void Apply(const LineChange& change);
     void SetLines(Script lines);
     // Each line's timing problems, in words: a line with any shows a sign at its left, a tinted row and
     // the problems as its tooltip. Lines past the list given have none.

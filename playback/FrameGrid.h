@@ -36,6 +36,11 @@ public:
     std::int32_t NumberOf(std::size_t picture) const;
     // The picture a number shows; numbers from Length() on show the last picture.
     std::size_t PictureOf(std::int32_t number) const;
+    // The picture a number shows, as a place among the pictures where a line starts or ends: a number
+    // from Length() on lies past the last picture, at PictureCount().
+    std::size_t PictureOrEnd(std::int32_t number) const {
+        return number >= Length() ? PictureCount() : PictureOf(number);
+    }
     // The number of the picture `pictures` pictures after the one a number shows (before it, when
     // negative), counting only pictures that a number shows; it stops at the first and the last picture.
     //   25 fps from 0: 7 and +1 -> 8.   25 fps from 0.4 s: 5 (picture 0) and +1 -> 11 (picture 1).

@@ -112,19 +112,14 @@ void SoundStrip::PlaceSpans() {
     for (const std::string& line : lines_) {
         const auto [start, end] = FramesPlayersRead(line);
         Span span;
-        if (start)
-            span.start = PictureOf(*start);
-        if (end)
-            span.end = PictureOf(*end);
+        // Without a video's sound there are no pictures to place the lines on.
+        if (source_ && start)
+            span.start = source_->pictures.PictureOrEnd(*start);
+        if (source_ && end)
+            span.end = source_->pictures.PictureOrEnd(*end);
         spans_.push_back(span);
     }
-}
-
-std::size_t SoundStrip::PictureOf(std::int32_t frame) const {
-    if (!source_)
-        return 0;
-    return frame >= source_->pictures.Length() ? source_->pictures.PictureCount()
-                                               : source_->pictures.PictureOf(frame);
+    PlaceShortGaps();
 }
 
 void SoundStrip::ShowPicture(std::size_t picture) {
@@ -136,12 +131,8 @@ void SoundStrip::ShowPicture(std::size_t picture) {
     // With one picture a column, the wave and the lines' spans move with the pictures: what is drawn is
     // scrolled, and only the columns that come in, the centre line before and after and the text are drawn.
     const std::ptrdiff_t shift = moved * PixelsPerColumn();
-    if (PicturesPerColumn() != 1 || std::abs(shift) >= width()) {
-        update();
-        return;
-    }
     // A gesture's span stays where the mouse is, not with the pictures.
-    if (gesture_) {
+    if (PicturesPerColumn() != 1 || std::abs(shift) >= width() || gesture_) {
         update();
         return;
     }
@@ -259,9 +250,7 @@ void SoundStrip::PaintRuler(QPainter& painter, const QRect& area) const {
             step = candidate;
             break;
         }
-    QFont small = font();
-    small.setPointSize(7);
-    painter.setFont(small);
+    painter.setFont(SmallFont());
     painter.setPen(kRuler);
     // A label reaches right of its tick: ticks left of the area may write into it.
     const std::size_t first = BoundaryNear(std::max(0, area.left() - kLabelSpacing));
@@ -274,11 +263,8 @@ void SoundStrip::PaintRuler(QPainter& painter, const QRect& area) const {
                                      FloorDivided(fromCentre, PicturesPerColumn()) * PicturesPerColumn());
         const int x = LeftOf(picture);
         painter.drawLine(x, 0, x, kTickHeight - 1);
-        const double seconds = picture < source_->pictures.PictureCount()
-                                   ? source_->pictures.Seconds(picture)
-                                   : source_->pictures.SpanOf(FrameAt(picture)).own;
         painter.drawText(QRect(x + 2, kTickHeight, kLabelSpacing - 4, 12), Qt::AlignLeft | Qt::AlignTop,
-                         QString("%1  %2").arg(FrameAt(picture)).arg(Clock(seconds)));
+                         QString("%1  %2").arg(FrameAt(picture)).arg(Clock(SecondsAt(picture))));
     }
 }
 
@@ -287,11 +273,9 @@ void SoundStrip::PaintReadout(QPainter& painter, const Span& span) const {
     if (!span.start || !span.end)
         return;
     const std::int32_t start = FrameAt(*span.start), end = FrameAt(*span.end);
-    const double seconds = source_->pictures.SpanOf(end).own - source_->pictures.SpanOf(start).own;
+    const double seconds = SecondsAt(*span.end) - SecondsAt(*span.start);
     const auto pictures = static_cast<long long>(*span.end) - static_cast<long long>(*span.start);
-    QFont small = font();
-    small.setPointSize(7);
-    painter.setFont(small);
+    painter.setFont(SmallFont());
     painter.setPen(kReadout);
     painter.drawText(
         rect().adjusted(4, 0, -4, -2), Qt::AlignRight | Qt::AlignBottom,
@@ -315,11 +299,14 @@ void SoundStrip::SetMinimumGap(int pictures) {
     if (pictures == minimumGap_)
         return;
     minimumGap_ = pictures;
+    PlaceShortGaps();
     update();
 }
 
-// Between each line and the next one to start; a gap of no picture still shows, three pixels wide.
-void SoundStrip::PaintShortGaps(QPainter& painter) const {
+// Between each line and the next one to start; found when the lines or the rule change, not at every
+// drawing.
+void SoundStrip::PlaceShortGaps() {
+    shortGaps_.clear();
     if (minimumGap_ <= 0)
         return;
     std::vector<Span> timed;
@@ -330,8 +317,14 @@ void SoundStrip::PaintShortGaps(QPainter& painter) const {
                      [](const Span& a, const Span& b) { return *a.start < *b.start; });
     for (std::size_t i = 0; i + 1 < timed.size(); ++i) {
         const std::size_t end = *timed[i].end, next = *timed[i + 1].start;
-        if (next < end || next - end >= static_cast<std::size_t>(minimumGap_))
-            continue;
+        if (next >= end && next - end < static_cast<std::size_t>(minimumGap_))
+            shortGaps_.emplace_back(end, next);
+    }
+}
+
+// A gap of no picture still shows, three pixels wide.
+void SoundStrip::PaintShortGaps(QPainter& painter) const {
+    for (const auto& [end, next] : shortGaps_) {
         const int left = LeftOf(end), right = LeftOf(next);
         painter.fillRect(
             QRect(QPoint(std::min(left, right - 1) - 1, 0), QPoint(std::max(right, left + 1), height() - 1)),
@@ -380,6 +373,18 @@ std::size_t SoundStrip::BoundaryNear(int x) const {
                           static_cast<std::ptrdiff_t>(std::lround(columns)) * PicturesPerColumn();
     return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(
         boundary, 0, static_cast<std::ptrdiff_t>(source_->pictures.PictureCount())));
+}
+
+double SoundStrip::SecondsAt(std::size_t boundary) const {
+    const FrameGrid& pictures = source_->pictures;
+    return boundary < pictures.PictureCount() ? pictures.Seconds(boundary)
+                                              : pictures.SpanOf(FrameAt(boundary)).own;
+}
+
+QFont SoundStrip::SmallFont() const {
+    QFont small = font();
+    small.setPointSize(7);
+    return small;
 }
 
 std::int32_t SoundStrip::FrameAt(std::size_t boundary) const {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace framequill {
@@ -90,6 +91,10 @@ private:
     std::size_t BoundaryNear(int x) const;
     // The frame number a boundary stands for: past the last picture, the video's length.
     std::int32_t FrameAt(std::size_t boundary) const;
+    // The time of the picture at a boundary; past the last picture, a time after it.
+    double SecondsAt(std::size_t boundary) const;
+    // The ruler's and the readout's letters.
+    QFont SmallFont() const;
     // The selected line's start or end mark within reach of a place; none when neither is.
     std::optional<Gesture::Kind> MarkNear(int x) const;
     std::optional<std::size_t> SelectedLine() const;
@@ -100,12 +105,11 @@ private:
 
     // The lines' starts and ends as pictures.
     void PlaceSpans();
-    // The picture a frame number names; a number past the last picture lies after it.
-    std::size_t PictureOf(std::int32_t frame) const;
     // The x of the left edge of a picture's column.
     int LeftOf(std::size_t picture) const;
     void PaintArea(QPainter& painter, const QRect& area) const;
     void PaintSpan(QPainter& painter, const Span& span, bool selected) const;
+    void PlaceShortGaps();
     void PaintShortGaps(QPainter& painter) const;
     // Where the text that the sound cannot be read stands.
     QRect FailureRect() const;
@@ -123,6 +127,8 @@ private:
     int wheelTurned_ = 0;
     std::optional<Gesture> gesture_;
     int minimumGap_ = 0;
+    // The lines' gaps shorter than that, as the boundaries they lie between.
+    std::vector<std::pair<std::size_t, std::size_t>> shortGaps_;
 };
 
 } // namespace framequill
