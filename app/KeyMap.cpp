@@ -5,6 +5,7 @@
 #include "ScriptModel.h"
 #include "playback/MediaPlayer.h"
 #include "playback/TrackBar.h"
+#include "playback/VideoCuts.h"
 #include "playback/Videoform.h"
 #include "script/PlayerSubtitles.h"
 
@@ -32,6 +33,8 @@ KeyMap::KeyMap(TMainForm& main, TFormVideo& video) : QObject(&main), main_(main)
     AddPlayerKey(QKeySequence(Qt::SHIFT | Qt::Key_F5), "Play before the line", &KeyMap::PlayBeforeLine);
     AddPlayerKey(QKeySequence(Qt::Key_F8), "Next timing problem", &KeyMap::NextProblem);
     AddPlayerKey(QKeySequence(Qt::SHIFT | Qt::Key_F8), "Previous timing problem", &KeyMap::PreviousProblem);
+    AddPlayerKey(QKeySequence(Qt::CTRL | Qt::Key_PageDown), "Next cut", &KeyMap::NextCut);
+    AddPlayerKey(QKeySequence(Qt::CTRL | Qt::Key_PageUp), "Previous cut", &KeyMap::PreviousCut);
     connect(video_.MediaPlayer1, &MediaPlayer::PausedAtTheEnd, this, &KeyMap::ShowPosition);
     const QString playKey = QKeySequence(Qt::CTRL | Qt::Key_Space).toString(QKeySequence::NativeText);
     video_.MediaPlayer1->SetButtonToolTip(MPBtnType::btPlay, "Play (" + playKey + ")");
@@ -106,10 +109,24 @@ void KeyMap::StepPictures(int pictures) {
 
 void KeyMap::ShiftSeconds(double seconds) {
     MediaPlayer& player = *video_.MediaPlayer1;
-    if (player.PlayState() == MPModes::mpNotReady)
+    if (player.PlayState() != MPModes::mpNotReady)
+        MoveTo(player.FrameShiftedBy(player.Position(), seconds));
+}
+
+void KeyMap::GoToCut(bool forward) {
+    MediaPlayer& player = *video_.MediaPlayer1;
+    const FrameGrid* pictures = player.Pictures();
+    if (player.PlayState() == MPModes::mpNotReady || !pictures)
         return;
+    const std::size_t shown = pictures->PictureOf(player.Position());
+    if (const auto cut = forward ? video_.Cuts1->CutAfter(shown) : video_.Cuts1->CutBefore(shown))
+        MoveTo(pictures->NumberOf(*cut));
+}
+
+void KeyMap::MoveTo(std::int32_t frame) {
+    MediaPlayer& player = *video_.MediaPlayer1;
     const bool wasPlaying = player.PlayState() == MPModes::mpPlaying;
-    player.Seek(player.FrameShiftedBy(player.Position(), seconds));
+    player.Seek(frame);
     if (wasPlaying)
         player.Play();
     else

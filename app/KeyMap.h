@@ -28,6 +28,7 @@ class TFormVideo;
 //     F5                     play the selected line and pause on its last picture
 //     Shift+F5               play the half second before the selected line and pause before its start
 //     F8, Shift+F8           select the next / previous line with a timing problem, wrapping around
+//     Ctrl+PgDn, Ctrl+PgUp   the next / previous cut; playing goes on playing
 //   A move or a pause that leaves the video still shows its frame in the frame field and on the track bar.
 class KeyMap : public QObject {
     Q_OBJECT
@@ -53,6 +54,11 @@ private:
     void PlayBeforeLine();
     void NextProblem();
     void PreviousProblem();
+    void NextCut() { GoToCut(true); }
+    void PreviousCut() { GoToCut(false); }
+    void GoToCut(bool forward);
+    // Moves the video to a frame; a video that played plays on from there.
+    void MoveTo(std::int32_t frame);
     // The selected line's start and end, when it has a start and a video is open.
     std::optional<std::pair<std::int32_t, std::optional<std::int32_t>>> SelectedLineFrames() const;
     // Plays, and shows where the video stands when it did not start playing.

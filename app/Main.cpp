@@ -529,11 +529,13 @@ void TMainForm::bttVideoFileClick() {
     player.Close();
     // The strip is shown again below the picture once the video proves to have sound.
     FormVideo->ShowSound(std::nullopt);
+    FormVideo->ShowCuts(std::nullopt);
     player.SetLargestPicture(LargestPictureBesideThisWindow(), SoundStrip::kHeight);
     edVideoFile->setText(QString::fromStdString(OpenDialog1.FileName));
     player.SetFileName(OpenDialog1.FileName);
     player.Open();
     FormVideo->ShowSound(player.Sound());
+    FormVideo->ShowCuts(player.Cuts());
     FormVideo->SoundStrip1->ShowLines(script_->Lines(), SelectedLine());
     // A medium without a picture leaves the window as it is.
     // Width and height in one resize: the window manager answers each resize later, and its answer to a

@@ -63,6 +63,7 @@ FrameIndex FrameIndex::Read(const std::string& path, const Progress& progress) {
     const int trackNumber = FFMS_GetFirstIndexedTrackOfType(index.get(), FFMS_TYPE_VIDEO, &error.info);
     if (trackNumber < 0)
         return result;
+    result.stream_ = trackNumber;
     FFMS_Track* track = FFMS_GetTrackFromIndex(index.get(), trackNumber);
     const FFMS_TrackTimeBase* base = FFMS_GetTimeBase(track);
     const int count = FFMS_GetNumFrames(track);
@@ -73,6 +74,8 @@ FrameIndex FrameIndex::Read(const std::string& path, const Progress& progress) {
         const double seconds = static_cast<double>(frame->PTS) * static_cast<double>(base->Num) /
                                static_cast<double>(base->Den) / 1000.0;
         result.seconds_.push_back(seconds);
+        if (frame->KeyFrame)
+            result.keyframes_.push_back(static_cast<std::size_t>(n));
         if (frame->KeyFrame || n == count - 1) {
             if (n > 0)
                 result.longestKeyframeDistance_ =

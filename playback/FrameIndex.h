@@ -25,11 +25,17 @@ public:
     double Seconds(std::size_t n) const { return seconds_[n]; }
     // The longest stretch between two keyframes, which a demuxer seek may have to go back over.
     double LongestKeyframeDistance() const { return longestKeyframeDistance_; }
+    // The pictures that are keyframes, ascending: where an encoder may have seen a new shot.
+    const std::vector<std::size_t>& Keyframes() const { return keyframes_; }
+    // The video stream's index in the file.
+    int Stream() const { return stream_; }
     // Program and transport streams: their demuxer lands after a seek target.
     bool NeedsEarlyDemuxerSeek() const { return needsEarlyDemuxerSeek_; }
 
 private:
     std::vector<double> seconds_;
+    std::vector<std::size_t> keyframes_;
+    int stream_ = -1;
     double longestKeyframeDistance_ = 0;
     bool needsEarlyDemuxerSeek_ = false;
 };

@@ -461,6 +461,19 @@ std::optional<SoundSource> MediaPlayer::Sound() const {
     return SoundSource{video_->file.Path(), *video_->soundStream, Grid()};
 }
 
+std::optional<CutSource> MediaPlayer::Cuts() const {
+    if (!HasPicture())
+        return std::nullopt;
+    const FrameGrid& grid = Grid();
+    const FileIdentity& file = video_->file;
+    return CutSource{
+        file.Path(),
+        video_->videoStream,
+        grid,
+        video_->keyframes,
+        {file.Path(), file.Size(), file.ModifiedNanoseconds(), video_->videoStream, grid.PictureCount()}};
+}
+
 std::optional<std::size_t> MediaPlayer::PictureShown() {
     if (!HasPicture())
         return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CutCache.h"
 #include "FrameGrid.h"
 #include "PictureFit.h"
 #include "PlayerTypes.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QTimer;
 
@@ -32,6 +34,17 @@ struct SoundSource {
     // The pictures' frame numbers and times on the player's clock, which counts from the file's start
     // (its earliest stream's first time).
     FrameGrid pictures;
+};
+
+// What the open video's cuts are read from.
+struct CutSource {
+    std::string path;
+    int stream = 0;
+    // The pictures' frame numbers and times on the player's clock, as SoundSource's.
+    FrameGrid pictures;
+    // The pictures that are keyframes, ascending.
+    std::vector<std::size_t> keyframes;
+    CutCacheKey key;
 };
 
 // The player: a button bar that plays a video file into a display control, over libmpv. Positions and
@@ -98,6 +111,8 @@ public:
     const FrameGrid* Pictures() const { return HasPicture() ? &video_->grid : nullptr; }
     // The open video's sound; none for a medium without pictures or without sound.
     std::optional<SoundSource> Sound() const;
+    // What the open video's cuts are read from; none for a medium without pictures.
+    std::optional<CutSource> Cuts() const;
     // The picture on screen, for a view that follows the video: without the check that the file is
     // unchanged, which the user's next command makes; none while nothing is open.
     std::optional<std::size_t> PictureShown();

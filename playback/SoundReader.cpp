@@ -1,13 +1,12 @@
 #include "SoundReader.h"
 
+#include "LibavHandles.h"
 #include "script/Errors.h"
 
 #include <QMetaObject>
 #include <QObject>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libswresample/swresample.h>
 }
 
@@ -21,18 +20,6 @@ extern "C" {
 namespace framequill {
 namespace {
 
-struct FormatCloser {
-    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
 struct ResamplerFreer {
     void operator()(SwrContext* resampler) const { swr_free(&resampler); }
 };
@@ -246,11 +233,11 @@ private:
     const int streamIndex_;
     const std::stop_token stop_;
     int seekStream_ = 0;
-    std::unique_ptr<AVFormatContext, FormatCloser> format_;
+    FormatHandle format_;
     AVStream* stream_ = nullptr;
-    std::unique_ptr<AVCodecContext, CodecFreer> codec_;
-    std::unique_ptr<AVPacket, PacketFreer> packet_;
-    std::unique_ptr<AVFrame, FrameFreer> frame_;
+    CodecHandle codec_;
+    PacketHandle packet_;
+    FrameHandle frame_;
     std::unique_ptr<SwrContext, ResamplerFreer> resampler_;
     int resampledFormat_ = -1;
     AVChannelLayout resampledLayout_{};

@@ -3,7 +3,10 @@
 #include "SoundReader.h"
 #include "script/PlayerSubtitles.h"
 
+#include <QActionGroup>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -49,7 +52,9 @@ constexpr const char* kToolTip =
     "The sound, one column a picture; the yellow line is the picture on screen.\n"
     "Blue: the selected line's start, red: its end, shaded: its span; lighter: the other lines.\n"
     "Click: move the video there. Drag: time the selected line from the press to the release.\n"
-    "Drag a mark: move it. Shift+click: start here. Ctrl+click: end here. Ctrl + wheel: zoom.";
+    "Drag a mark: move it. Shift+click: start here. Ctrl+click: end here. Ctrl + wheel: zoom.\n"
+    "White lines: cuts; dotted: keyframes, possible cuts. A drag snaps its start onto a cut near it and its\n"
+    "end a little before one; hold Shift while dragging not to snap. Right-click: cut sensitivity.";
 
 QString Clock(double seconds) {
     const auto tenths = static_cast<long long>(std::floor(std::max(0.0, seconds) * 10));
@@ -142,6 +147,7 @@ void SoundStrip::ShowPicture(std::size_t picture) {
     update(centreLeft - static_cast<int>(shift), 0, 1, height());
     if (!failure_.isEmpty())
         update(FailureRect());
+    update(cutMarks_.StatusRect(width()));
 }
 
 int SoundStrip::PixelsPerColumn() const {
@@ -222,6 +228,8 @@ void SoundStrip::PaintArea(QPainter& painter, const QRect& area) const {
                          "The sound cannot be read: " + failure_);
     }
 
+    cutMarks_.Paint(painter, height(), BoundaryNear(area.left() - 1), BoundaryNear(area.right() + 1) + 1,
+                    [this](std::size_t picture) { return LeftOf(picture); });
     PaintRuler(painter, area);
     PaintShortGaps(painter);
     for (std::size_t line = 0; line < spans_.size(); ++line)
@@ -348,18 +356,27 @@ std::optional<SoundStrip::Span> SoundStrip::SelectedSpan() const {
     switch (gesture_->kind) {
     case Gesture::Kind::Pressed:
         break;
-    case Gesture::Kind::Dragging:
-        span = {std::min(gesture_->pressed, gesture_->current),
-                std::max(gesture_->pressed, gesture_->current)};
+    case Gesture::Kind::Dragging: {
+        const bool forward = gesture_->pressed <= gesture_->current;
+        const std::size_t start = forward ? StartAt(gesture_->pressed, gesture_->pressX)
+                                          : StartAt(gesture_->current, gesture_->currentX);
+        const std::size_t end = forward ? EndAt(gesture_->current, gesture_->currentX)
+                                        : EndAt(gesture_->pressed, gesture_->pressX);
+        // An end snapped to before the start is no span: the end stays where the mouse is.
+        span = {start, end > start ? end : std::max(gesture_->pressed, gesture_->current)};
         break;
-    case Gesture::Kind::MovingStart:
+    }
+    case Gesture::Kind::MovingStart: {
+        const std::size_t start = StartAt(gesture_->current, gesture_->currentX);
         // A line keeps at least one picture.
-        span.start =
-            span.end && *span.end > 0 ? std::min(gesture_->current, *span.end - 1) : gesture_->current;
+        span.start = span.end && *span.end > 0 ? std::min(start, *span.end - 1) : start;
         break;
-    case Gesture::Kind::MovingEnd:
-        span.end = span.start ? std::max(gesture_->current, *span.start + 1) : gesture_->current;
+    }
+    case Gesture::Kind::MovingEnd: {
+        const std::size_t end = EndAt(gesture_->current, gesture_->currentX);
+        span.end = span.start ? std::max(end, *span.start + 1) : end;
         break;
+    }
     }
     return span;
 }
@@ -373,6 +390,26 @@ std::size_t SoundStrip::BoundaryNear(int x) const {
                           static_cast<std::ptrdiff_t>(std::lround(columns)) * PicturesPerColumn();
     return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(
         boundary, 0, static_cast<std::ptrdiff_t>(source_->pictures.PictureCount())));
+}
+
+std::optional<std::size_t> SoundStrip::CutToSnapTo(int x) const {
+    if (!gesture_ || !gesture_->snapping)
+        return std::nullopt;
+    const int reach = CutMarks::SnapReach();
+    return cutMarks_.CutNear(x, BoundaryNear(x - reach), BoundaryNear(x + reach),
+                             [this](std::size_t picture) { return LeftOf(picture); });
+}
+
+std::size_t SoundStrip::StartAt(std::size_t boundary, int x) const {
+    return CutToSnapTo(x).value_or(boundary);
+}
+
+std::size_t SoundStrip::EndAt(std::size_t boundary, int x) const {
+    const auto cut = CutToSnapTo(x);
+    if (!cut)
+        return boundary;
+    const auto gap = static_cast<std::size_t>(cutGap_);
+    return *cut > gap ? *cut - gap : 0;
 }
 
 double SoundStrip::SecondsAt(std::size_t boundary) const {
@@ -442,7 +479,7 @@ void SoundStrip::mousePressEvent(QMouseEvent* event) {
     if (!source_ || event->button() != Qt::LeftButton || columns_.Count() == 0)
         return;
     const int x = static_cast<int>(event->position().x());
-    gesture_ = Gesture{Gesture::Kind::Pressed, x, BoundaryNear(x), BoundaryNear(x), event->modifiers()};
+    gesture_ = Gesture{Gesture::Kind::Pressed, x, BoundaryNear(x), BoundaryNear(x), x, event->modifiers()};
     if (!(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
         if (const auto mark = MarkNear(x)) {
             gesture_->kind = *mark;
@@ -465,6 +502,8 @@ void SoundStrip::mouseMoveEvent(QMouseEvent* event) {
         gesture_->kind = Gesture::Kind::Dragging;
     if (gesture_->kind != Gesture::Kind::Pressed) {
         gesture_->current = BoundaryNear(x);
+        gesture_->currentX = x;
+        gesture_->snapping = !(event->modifiers() & Qt::ShiftModifier);
         update();
     }
 }
@@ -511,6 +550,39 @@ void SoundStrip::mouseReleaseEvent(QMouseEvent* event) {
     case Gesture::Kind::Pressed:
         break;
     }
+}
+
+void SoundStrip::ShowCuts(std::vector<std::size_t> cuts, std::vector<std::size_t> keyframes,
+                          const QString& status, CutSensitivity sensitivity) {
+    cutMarks_.Show(std::move(cuts), std::move(keyframes), status);
+    sensitivity_ = sensitivity;
+    update();
+}
+
+void SoundStrip::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    auto* sensitivities = new QActionGroup(&menu);
+    for (const auto& [sensitivity, name] :
+         {std::pair(CutSensitivity::Low, "Low"), std::pair(CutSensitivity::Normal, "Normal"),
+          std::pair(CutSensitivity::High, "High")}) {
+        QAction* action = menu.addAction(QString("Cut sensitivity: %1").arg(name));
+        action->setCheckable(true);
+        action->setChecked(sensitivity == sensitivity_);
+        sensitivities->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, sensitivity] { emit SensitivityChosen(sensitivity); });
+    }
+    menu.addSeparator();
+    QMenu* gaps = menu.addMenu("End before a cut");
+    auto* gapChoices = new QActionGroup(gaps);
+    for (int gap = 0; gap <= 4; ++gap) {
+        QAction* action = gaps->addAction(gap == 1 ? QString("1 picture") : QString("%1 pictures").arg(gap));
+        action->setCheckable(true);
+        action->setChecked(gap == cutGap_);
+        gapChoices->addAction(action);
+        connect(action, &QAction::triggered, this, [this, gap] { cutGap_ = gap; });
+    }
+    menu.exec(event->globalPos());
 }
 
 } // namespace framequill

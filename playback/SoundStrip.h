@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CutMarks.h"
 #include "MediaPlayer.h"
 #include "SoundColumns.h"
 #include "script/Script.h"
@@ -24,9 +25,10 @@ class SoundReader;
 // marked at the left edges of their pictures' columns; a ruler along the top gives frame numbers and
 // times. Ctrl + wheel zooms; a click moves the video to the picture under the pointer. The mouse times
 // the selected line: a drag sets its start and end, a mark dragged moves, Shift+click sets the start and
-// Ctrl+click the end. Every place the mouse sets is a boundary between pictures, the left edge of a
-// picture's column, which is that picture's frame number, as Begin would stamp it with that picture on
-// screen; the boundary nearest the pointer counts. Zoomed out to several pictures a column, only the
+// Ctrl+click the end; a drag's start and end snap to a cut near them, the end a few pictures before it,
+// unless Shift is held while dragging. Every place the mouse sets is a boundary between pictures, the left
+// edge of a picture's column, which is that picture's frame number, as Begin would stamp it with that picture
+// on screen; the boundary nearest the pointer counts. Zoomed out to several pictures a column, only the
 // columns' edges are boundaries. It knows nothing of the player or the script: it is told which picture is
 // on screen and which lines there are, and says what the user did.
 class SoundStrip : public QWidget {
@@ -46,6 +48,11 @@ public:
     void ShowLines(const Script& lines, std::optional<std::size_t> selected);
     // Gaps between two lines shorter than this many pictures are shaded red; 0 shades none.
     void SetMinimumGap(int pictures);
+    // The video's cuts and keyframes as pictures, how far their finding is, and at which sensitivity.
+    void ShowCuts(std::vector<std::size_t> cuts, std::vector<std::size_t> keyframes, const QString& status,
+                  CutSensitivity sensitivity);
+    // An end snapped to a cut lies this many pictures before it.
+    int CutGap() const { return cutGap_; }
 
     // A column is PixelsPerPicture() wide and stands for PicturesPerColumn() pictures.
     int PixelsPerColumn() const;
@@ -63,6 +70,8 @@ signals:
     // called ("Start", "End", "Span").
     void LineTimed(std::size_t line, std::optional<std::int32_t> start, std::optional<std::int32_t> end,
                    const QString& name);
+    // The user chose how readily a picture counts as a cut.
+    void SensitivityChosen(CutSensitivity sensitivity);
 
 protected:
     bool event(QEvent* event) override;
@@ -71,6 +80,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct Span {
@@ -84,11 +94,19 @@ private:
         // Boundaries, as pictures.
         std::size_t pressed = 0;
         std::size_t current = 0;
+        int currentX = 0;
         Qt::KeyboardModifiers modifiers;
+        // A start or an end near a cut snaps to it, unless Shift is held while dragging.
+        bool snapping = false;
     };
 
     // The boundary nearest a place on the strip, within the pictures and the strip.
     std::size_t BoundaryNear(int x) const;
+    // The cut a start or an end set at a place snaps to, while a drag snaps.
+    std::optional<std::size_t> CutToSnapTo(int x) const;
+    // Where a start or an end set at a place lies: at the boundary nearest it, or snapped to a cut.
+    std::size_t StartAt(std::size_t boundary, int x) const;
+    std::size_t EndAt(std::size_t boundary, int x) const;
     // The frame number a boundary stands for: past the last picture, the video's length.
     std::int32_t FrameAt(std::size_t boundary) const;
     // The time of the picture at a boundary; past the last picture, a time after it.
@@ -129,6 +147,9 @@ private:
     int minimumGap_ = 0;
     // The lines' gaps shorter than that, as the boundaries they lie between.
     std::vector<std::pair<std::size_t, std::size_t>> shortGaps_;
+    CutMarks cutMarks_;
+    CutSensitivity sensitivity_ = CutSensitivity::Normal;
+    int cutGap_ = 2;
 };
 
 } // namespace framequill

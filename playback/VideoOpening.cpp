@@ -64,7 +64,8 @@ OpenedVideo OpenVideo(MpvSession& session, const std::string& fileName,
             throw EMCIDeviceError(error.what());
         }
     }
-    OpenedVideo video{*file, {}, {}, std::nullopt, session.Number("duration").value_or(0.0)};
+    OpenedVideo video{.file = *file};
+    video.durationSeconds = session.Number("duration").value_or(0.0);
     if (index.Empty())
         return video;
     // FFMS2 and mpv count time from different zeros; the first picture shown after the open ties them
@@ -75,6 +76,8 @@ OpenedVideo OpenVideo(MpvSession& session, const std::string& fileName,
     for (std::size_t n = 0; n < index.Count(); ++n)
         pictureSeconds.push_back(index.Seconds(n) - offset);
     video.grid = FrameGrid(std::move(pictureSeconds), PlayersRate(session));
+    video.videoStream = index.Stream();
+    video.keyframes = index.Keyframes();
     if (const auto stream = session.Integer("current-tracks/audio/ff-index"))
         video.soundStream = static_cast<int>(*stream);
     video.pictureSize = {static_cast<int>(session.Integer("dwidth").value_or(0)),

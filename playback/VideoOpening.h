@@ -4,9 +4,11 @@
 #include "FrameIndex.h"
 #include "PictureFit.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace framequill {
 
@@ -22,6 +24,10 @@ public:
     const std::string& Path() const { return path_; }
     // Whether the path still names the same file, unchanged.
     bool Unchanged() const;
+    std::uint64_t Size() const { return static_cast<std::uint64_t>(status_.st_size); }
+    std::int64_t ModifiedNanoseconds() const {
+        return static_cast<std::int64_t>(status_.st_mtim.tv_sec) * 1000000000 + status_.st_mtim.tv_nsec;
+    }
 
 private:
     FileIdentity(std::string path, const struct stat& status) : path_(std::move(path)), status_(status) {}
@@ -35,12 +41,15 @@ struct OpenedVideo {
     FileIdentity file;
     // Every picture's time on mpv's clock and the frame numbers players give them; empty for a medium
     // without a picture.
-    FrameGrid grid;
+    FrameGrid grid{};
     // The picture's display size, non-square pixels made square.
-    PictureSize pictureSize;
+    PictureSize pictureSize{};
     // The stream heard.
-    std::optional<int> soundStream;
+    std::optional<int> soundStream{};
     double durationSeconds = 0;
+    // The pictures' stream and its keyframes.
+    int videoStream = -1;
+    std::vector<std::size_t> keyframes{};
 
     bool HasPicture() const { return grid.PictureCount() > 0; }
 };

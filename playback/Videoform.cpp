@@ -3,6 +3,7 @@
 #include "MediaPlayer.h"
 #include "SoundStrip.h"
 #include "TrackBar.h"
+#include "VideoCuts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -99,6 +100,13 @@ TFormVideo::TFormVideo(std::function<void(const std::string&)> setFrameText)
     connect(SoundStrip1, &SoundStrip::PictureClicked, this,
             [this](std::int32_t frame) { SoundStrip1Click(frame); });
 
+    Cuts1 = new VideoCuts(this);
+    connect(MediaPlayer1, &MediaPlayer::PictureChanged, Cuts1, &VideoCuts::ShowPicture);
+    connect(Cuts1, &VideoCuts::Changed, SoundStrip1, [this] {
+        SoundStrip1->ShowCuts(Cuts1->Cuts(), Cuts1->Keyframes(), Cuts1->Status(), Cuts1->Sensitivity());
+    });
+    connect(SoundStrip1, &SoundStrip::SensitivityChosen, Cuts1, &VideoCuts::SetSensitivity);
+
     // However small the picture, the whole button bar stays in the window, Panel2's bevel included.
     setMinimumWidth(2 * kBorder + kBarLeft + kBarWidth + 1);
     // Panel1 354 x 287 at the starting size.
@@ -133,6 +141,10 @@ void TFormVideo::ShowSound(std::optional<SoundSource> source) {
     SoundStrip1->setVisible(source.has_value());
     SoundStrip1->Show(std::move(source), MediaPlayer1->PictureShown().value_or(0));
     Arrange();
+}
+
+void TFormVideo::ShowCuts(std::optional<CutSource> source) {
+    Cuts1->Show(std::move(source), MediaPlayer1->PictureShown().value_or(0));
 }
 
 QMargins TFormVideo::FrameMargins() const {

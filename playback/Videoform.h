@@ -16,6 +16,8 @@ namespace framequill {
 class MediaPlayer;
 class SoundStrip;
 class TrackBar;
+class VideoCuts;
+struct CutSource;
 struct SoundSource;
 enum class MPBtnType;
 
@@ -34,6 +36,7 @@ public:
     MediaPlayer* MediaPlayer1;
     TrackBar* TrackBar1;
     SoundStrip* SoundStrip1;
+    VideoCuts* Cuts1;
 
     void TrackBar1Change();
     void MediaPlayer1Click(MPBtnType button, bool& doDefault);
@@ -41,6 +44,8 @@ public:
     void SoundStrip1Click(std::int32_t frame);
     // Shows the strip for a video's sound, taking its height from the picture; none hides it.
     void ShowSound(std::optional<SoundSource> source);
+    // Finds a video's cuts, which the strip shows and the cut keys move to; none forgets them.
+    void ShowCuts(std::optional<CutSource> source);
 
     // Sizes with the window frame included.
     int OuterWidth() const;

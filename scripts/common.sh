@@ -5,7 +5,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 PACKAGES=(
     cmake g++ make pkg-config clang libclang-rt-14-dev clang-format
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
-    libmpv-dev libffms2-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+    libmpv-dev libffms2-dev libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox x11-utils xdotool ffmpeg imagemagick mpv espeak-ng sox
     appstream desktop-file-utils

@@ -35,10 +35,13 @@ inline void ClickAt(QPoint global, int button = 1) {
 }
 
 // A state folder of the test's own: no recovery journal of one test is offered in another, and none is
-// left among the user's.
+// left among the user's; nor any cache of a video's cuts.
 class OwnStateFolder {
 public:
-    OwnStateFolder() { qputenv("XDG_STATE_HOME", folder_.path().toUtf8()); }
+    OwnStateFolder() {
+        qputenv("XDG_STATE_HOME", folder_.path().toUtf8());
+        qputenv("XDG_CACHE_HOME", (folder_.path() + "/cache").toUtf8());
+    }
     QString Path() const { return folder_.path(); }
 
 private:

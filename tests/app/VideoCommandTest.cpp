@@ -744,6 +744,8 @@ private slots:
         QStringList parts = key.toString().split('+');
         QString last = parts.takeLast();
         last = last.size() == 1 || last == "Space" ? last.toLower() : last;
+        if (last == "PgDown" || last == "PgUp")
+            last = last == "PgDown" ? "Page_Down" : "Page_Up";
         for (QString& modifier : parts)
             modifier = modifier.toLower();
         return (parts << last).join('+');
@@ -765,7 +767,7 @@ private slots:
         MainForm->bttMarkBeginningClick();
         const auto* keys = MainForm->findChild<KeyMap*>();
         QVERIFY(keys);
-        QCOMPARE(keys->ProgramKeys().size(), 13);
+        QCOMPARE(keys->ProgramKeys().size(), 15);
         for (QWidget* control : std::initializer_list<QWidget*>{
                  MainForm->lbTxt, MainForm->edFrameNumber, MainForm->edTxtFile, MainForm->edVideoFile,
                  FormVideo->TrackBar1, FormVideo->MediaPlayer1}) {

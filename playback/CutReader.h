@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QObject;
+
+namespace framequill {
+
+// Reads how much each picture of a video differs from the one before it, in a thread of its own that
+// yields to everything else: the pictures around the picture on screen first, in the sound's order
+// (ReadingOrder), skipping what was read before. Every finished run is handed to the thread that made the
+// reader, through its event loop; nothing else crosses. Destroying the reader stops it at once.
+class CutReader {
+public:
+    // The differences of pictures [first, first + differences.size()).
+    using Received = std::function<void(std::size_t first, std::vector<float> differences)>;
+    // The reading stopped for good, for the reason given.
+    using Failed = std::function<void(const std::string& reason)>;
+
+    // pictureSeconds: every picture's time counted from the file's start, as players count it; stream:
+    // the video's stream; read: the pictures whose differences are known already. Both handlers run on
+    // the thread that made the reader.
+    CutReader(std::string path, int stream, std::vector<double> pictureSeconds, std::vector<bool> read,
+              std::size_t centre, Received received, Failed failed);
+    ~CutReader();
+
+    // From any thread: the reading goes on around this picture after the run it is on.
+    void CentreOn(std::size_t picture) { centre_ = picture; }
+
+private:
+    void Read(const std::stop_token& stop);
+
+    const std::string path_;
+    const int stream_;
+    const std::vector<double> pictureSeconds_;
+    const std::vector<bool> read_;
+    Received received_;
+    Failed failed_;
+    std::unique_ptr<QObject> receiver_;
+    std::atomic<std::size_t> centre_;
+    // Last, so that it stops before anything it uses goes.
+    std::jthread thread_;
+};
+
+} // namespace framequill

@@ -1,0 +1,108 @@
+#include "VideoCuts.h"
+
+#include "CutReader.h"
+
+#include <algorithm>
+
+namespace framequill {
+
+VideoCuts::VideoCuts(QObject* parent) : QObject(parent) {}
+
+VideoCuts::~VideoCuts() {
+    reader_.reset();
+    Save();
+}
+
+void VideoCuts::Show(std::optional<CutSource> source, std::size_t pictureShown) {
+    reader_.reset();
+    Save();
+    failure_.clear();
+    source_ = std::move(source);
+    scores_ = CutScores(source_ ? source_->pictures.PictureCount() : 0);
+    if (source_) {
+        if (auto cached = LoadCutCache(CutCachePath(CutCacheFolder(), source_->key), source_->key))
+            scores_ = CutScores::FromDifferences(std::move(*cached));
+        if (scores_.ReadCount() < scores_.Count()) {
+            std::vector<bool> read(scores_.Count());
+            for (std::size_t picture = 0; picture < read.size(); ++picture)
+                read[picture] = scores_.IsRead(picture);
+            std::vector<double> pictureSeconds;
+            pictureSeconds.reserve(scores_.Count());
+            for (std::size_t picture = 0; picture < scores_.Count(); ++picture)
+                pictureSeconds.push_back(source_->pictures.Seconds(picture));
+            reader_ = std::make_unique<CutReader>(
+                source_->path, source_->stream, std::move(pictureSeconds), std::move(read), pictureShown,
+                [this](std::size_t first, const std::vector<float>& differences) {
+                    Received(first, differences);
+                },
+                [this](const std::string& reason) {
+                    failure_ = QString::fromStdString(reason);
+                    emit Changed();
+                });
+        }
+    }
+    FindCuts();
+    emit Changed();
+}
+
+void VideoCuts::ShowPicture(std::size_t picture) {
+    if (reader_)
+        reader_->CentreOn(picture);
+}
+
+void VideoCuts::SetSensitivity(CutSensitivity sensitivity) {
+    if (sensitivity == sensitivity_)
+        return;
+    sensitivity_ = sensitivity;
+    FindCuts();
+    emit Changed();
+}
+
+const std::vector<std::size_t>& VideoCuts::Keyframes() const {
+    static const std::vector<std::size_t> none;
+    return source_ ? source_->keyframes : none;
+}
+
+double VideoCuts::ReadFraction() const {
+    return scores_.Count() == 0 ? 1.0 : static_cast<double>(scores_.ReadCount()) / scores_.Count();
+}
+
+QString VideoCuts::Status() const {
+    if (!failure_.isEmpty())
+        return "The cuts cannot be found: " + failure_;
+    if (!source_ || scores_.ReadCount() == scores_.Count())
+        return {};
+    return QString("Finding cuts: %1%").arg(static_cast<int>(ReadFraction() * 100));
+}
+
+std::optional<std::size_t> VideoCuts::CutAfter(std::size_t picture) const {
+    const auto after = std::upper_bound(cuts_.begin(), cuts_.end(), picture);
+    return after == cuts_.end() ? std::nullopt : std::optional(*after);
+}
+
+std::optional<std::size_t> VideoCuts::CutBefore(std::size_t picture) const {
+    const auto before = std::lower_bound(cuts_.begin(), cuts_.end(), picture);
+    return before == cuts_.begin() ? std::nullopt : std::optional(*std::prev(before));
+}
+
+void VideoCuts::Received(std::size_t first, const std::vector<float>& differences) {
+    scores_.Put(first, differences);
+    unsaved_ = true;
+    if (scores_.ReadCount() == scores_.Count())
+        Save();
+    FindCuts();
+    emit Changed();
+}
+
+void VideoCuts::FindCuts() {
+    cuts_ = scores_.Cuts(CutThreshold(sensitivity_));
+}
+
+void VideoCuts::Save() {
+    if (!source_ || !unsaved_)
+        return;
+    unsaved_ = false;
+    SaveCutCache(CutCachePath(CutCacheFolder(), source_->key), source_->key, scores_.Differences());
+}
+
+} // namespace framequill

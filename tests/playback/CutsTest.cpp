@@ -1,0 +1,131 @@
+#include "PlayerFixture.h"
+
+#include "playback/CutCache.h"
+#include "playback/MediaPlayer.h"
+#include "playback/SoundStrip.h"
+#include "playback/VideoCuts.h"
+#include "playback/Videoform.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+using namespace framequill;
+using namespace framequill::testing;
+
+class CutsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TFormVideo> window_;
+    std::unique_ptr<QTemporaryDir> cache_;
+    MediaPlayer& player() { return *window_->MediaPlayer1; }
+    VideoCuts& cuts() { return *window_->Cuts1; }
+
+    static std::vector<std::size_t> knownCuts() {
+        std::vector<std::size_t> cuts;
+        std::ifstream in(Media("shots_cuts.txt"));
+        for (std::size_t cut; in >> cut;)
+            cuts.push_back(cut);
+        return cuts;
+    }
+    void open(const QString& file) {
+        player().SetFileName(Media(file.toUtf8().constData()));
+        player().Open();
+        window_->ShowSound(player().Sound());
+        window_->ShowCuts(player().Cuts());
+    }
+    bool read() { return cuts().Status().isEmpty(); }
+    QString cacheFile() {
+        const auto source = player().Cuts();
+        return QString::fromStdString(CutCachePath(CutCacheFolder(), source->key).string());
+    }
+
+private slots:
+    void initTestCase() { MediaFolder(); }
+
+    void init() {
+        cache_ = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CACHE_HOME", cache_->path().toUtf8());
+        window_ = std::make_unique<TFormVideo>([](const std::string&) {});
+        FormVideo = window_.get();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void cleanup() {
+        window_.reset();
+        FormVideo = nullptr;
+    }
+
+    void everyHardCutIsFoundAtItsPicture_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("MP4, 23.976 a second") << "shots.mp4";
+        QTest::newRow("transport stream starting at 10 s") << "shots.ts";
+    }
+
+    // The keyframes stand in at once; then every cut between shots is found at the first picture of its
+    // new shot, and nothing inside a shot (a fade, noise, moving patterns, a barcode that changes at every
+    // picture) counts as a cut.
+    void everyHardCutIsFoundAtItsPicture() {
+        QFETCH(QString, file);
+        open(file);
+        QVERIFY(!cuts().Keyframes().empty());
+        QCOMPARE(cuts().Keyframes().front(), std::size_t(0));
+        QVERIFY(cuts().Status().startsWith("Finding cuts: "));
+        QTRY_VERIFY_WITH_TIMEOUT(read(), 60000);
+        QCOMPARE(cuts().Cuts(), knownCuts());
+        QCOMPARE(cuts().CutAfter(0), knownCuts().front());
+        QCOMPARE(cuts().CutAfter(knownCuts()[3]), knownCuts()[4]);
+        QCOMPARE(cuts().CutBefore(knownCuts()[3]), knownCuts()[2]);
+        QCOMPARE(cuts().CutBefore(knownCuts()[3] + 1), knownCuts()[3]);
+        QCOMPARE(cuts().CutAfter(knownCuts().back()), std::nullopt);
+    }
+
+    // Every picture's score is kept: another sensitivity finds its cuts without reading again. Low leaves
+    // out the cut between the closest look-alike shots; High finds every cut that Normal finds.
+    void anotherSensitivityNeedsNoSecondReading() {
+        open("shots.mp4");
+        QTRY_VERIFY_WITH_TIMEOUT(read(), 60000);
+        QSignalSpy changed(&cuts(), &VideoCuts::Changed);
+        window_->SoundStrip1->SensitivityChosen(CutSensitivity::Low);
+        QCOMPARE(changed.count(), 1);
+        std::vector<std::size_t> withoutLookAlike = knownCuts();
+        std::erase(withoutLookAlike, std::size_t(699));
+        QCOMPARE(cuts().Cuts(), withoutLookAlike);
+        QVERIFY(read());
+        cuts().SetSensitivity(CutSensitivity::High);
+        const auto known = knownCuts();
+        QVERIFY(std::includes(cuts().Cuts().begin(), cuts().Cuts().end(), known.begin(), known.end()));
+        QVERIFY(read());
+    }
+
+    // A second open of the same file shows every cut at once from the cache; a cache cut short is no cache:
+    // the video is read again and the cache written anew.
+    void aSecondOpenShowsEveryCutAtOnce() {
+        open("shots.ts");
+        QTRY_VERIFY_WITH_TIMEOUT(read(), 60000);
+        window_->ShowCuts(std::nullopt);
+        QVERIFY(QFile::exists(cacheFile()));
+        open("shots.ts");
+        QVERIFY(read());
+        QCOMPARE(cuts().Cuts(), knownCuts());
+
+        window_->ShowCuts(std::nullopt);
+        QFile cache(cacheFile());
+        QVERIFY(cache.resize(cache.size() - 5));
+        open("shots.ts");
+        QVERIFY(cuts().Status().startsWith("Finding cuts: "));
+        QTRY_VERIFY_WITH_TIMEOUT(read(), 60000);
+        QCOMPARE(cuts().Cuts(), knownCuts());
+        const auto source = player().Cuts();
+        QVERIFY(LoadCutCache(cacheFile().toStdString(), source->key));
+    }
+};
+
+QTEST_MAIN(CutsTest)
+#include "CutsTest.moc"
