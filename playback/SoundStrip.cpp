@@ -194,6 +194,9 @@ void SoundStrip::PaintArea(QPainter& painter, const QRect& area) const {
     const int centreLeft = ColumnLeft(0);
     const std::ptrdiff_t firstColumn = FloorDivided(area.left() - centreLeft, pixels);
     const std::ptrdiff_t lastColumn = FloorDivided(area.right() - centreLeft, pixels);
+    // Under the centre line, which a cut on screen would hide.
+    cutMarks_.Paint(painter, height(), BoundaryNear(area.left() - 1), BoundaryNear(area.right() + 1) + 1,
+                    [this](std::size_t picture) { return LeftOf(picture); });
     // Behind the sound, so that a column one pixel wide still shows it.
     painter.setPen(kCentreLine);
     painter.drawLine(centreLeft, 0, centreLeft, height() - 1);
@@ -228,8 +231,6 @@ void SoundStrip::PaintArea(QPainter& painter, const QRect& area) const {
                          "The sound cannot be read: " + failure_);
     }
 
-    cutMarks_.Paint(painter, height(), BoundaryNear(area.left() - 1), BoundaryNear(area.right() + 1) + 1,
-                    [this](std::size_t picture) { return LeftOf(picture); });
     PaintRuler(painter, area);
     PaintShortGaps(painter);
     for (std::size_t line = 0; line < spans_.size(); ++line)

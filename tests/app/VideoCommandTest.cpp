@@ -8,6 +8,7 @@
 #include "playback/MediaPlayer.h"
 #include "playback/SoundStrip.h"
 #include "playback/TrackBar.h"
+#include "playback/VideoCuts.h"
 #include "script/JournalFile.h"
 #include "script/TimedExport.h"
 
@@ -1416,6 +1417,77 @@ private slots:
         // The strip scrolls along and stops with the last picture, 99, at its centre.
         QTRY_VERIFY_WITH_TIMEOUT(player().PlayState() != MPModes::mpPlaying, 8000);
         QTRY_VERIFY(burstStartsIn(80 - 99));
+    }
+
+    std::vector<int> knownCuts() {
+        std::vector<int> cuts;
+        std::ifstream in(Media("shots_cuts.txt"));
+        for (int cut; in >> cut;)
+            cuts.push_back(cut);
+        return cuts;
+    }
+    void waitForCuts() {
+        QTRY_VERIFY_WITH_TIMEOUT(FormVideo->Cuts1->Status().isEmpty(), 60000);
+        QCOMPARE(FormVideo->Cuts1->Cuts().size(), knownCuts().size());
+    }
+
+    // Ctrl+Page Down goes to the first picture of the next shot, Ctrl+Page Up to that of the shot before,
+    // as Goto goes: the frame field and the track bar follow.
+    void theCutKeysGoToTheFirstPictureOfEachShot() {
+        openVideo("shots.mp4");
+        waitForCuts();
+        const auto cuts = knownCuts();
+        for (const int cut : cuts) {
+            Xdotool({"key", "ctrl+Page_Down"});
+            QTRY_COMPARE(onScreen(), cut);
+            QCOMPARE(field(), QString::number(cut));
+            QCOMPARE(trackBar().Position(), cut);
+        }
+        Xdotool({"key", "ctrl+Page_Down"});
+        QTest::qWait(100);
+        QCOMPARE(onScreen(), cuts.back());
+        goTo(cuts[5] + 3);
+        for (int i = 5; i >= 0; --i) {
+            Xdotool({"key", "ctrl+Page_Up"});
+            QTRY_COMPARE(onScreen(), cuts[static_cast<std::size_t>(i)]);
+        }
+    }
+
+    // A video without sound has no strip to show its cuts, but the cut keys go to them all the same.
+    void aVideoWithoutSoundHasItsCutsWithoutAStrip() {
+        openVideo("shots_silent.mkv");
+        QVERIFY(!strip().isVisible());
+        waitForCuts();
+        Xdotool({"key", "ctrl+Page_Down"});
+        QTRY_COMPARE(onScreen(), knownCuts().front());
+        QCOMPARE(field(), QString::number(knownCuts().front()));
+    }
+
+    // A drag's start snaps onto a cut near it and its end to two pictures before one; holding Shift
+    // while dragging, and a click, do not snap.
+    void aDragNearACutSnapsToIt() {
+        loadLines("{}{}one\n");
+        openVideo("shots.mp4");
+        waitForCuts();
+        goTo(230);
+        select(0);
+        QCOMPARE(strip().PixelsPerColumn(), 3);
+        const auto at = [&](int picture, int pixels) {
+            const QPoint global =
+                strip().mapToGlobal(QPoint(strip().ColumnLeft(picture - 230) + pixels, strip().height() / 2));
+            return QStringList{QString::number(global.x()), QString::number(global.y())};
+        };
+        // Cuts at 210 and 250.
+        Xdotool(QStringList{"mousemove"} + at(210, -4) + QStringList{"mousedown", "1", "mousemove"} +
+                at(230, 0) + QStringList{"mousemove"} + at(250, 5) + QStringList{"mouseup", "1"});
+        QTRY_COMPARE(line(0), std::string("{210}{248}one"));
+        Xdotool(QStringList{"mousemove"} + at(248, 0) + QStringList{"mousedown", "1", "mousemove"} +
+                at(240, 0) + QStringList{"keydown", "shift", "mousemove"} + at(250, 5) +
+                QStringList{"mouseup", "1", "keyup", "shift"});
+        QTRY_COMPARE(line(0), std::string("{210}{252}one"));
+        Xdotool(QStringList{"mousemove"} + at(250, 3) +
+                QStringList{"keydown", "shift", "click", "1", "keyup", "shift"});
+        QTRY_COMPARE(line(0), std::string("{251}{252}one"));
     }
 
     // Lines that break the chosen timing rules are marked in the list, their tooltips saying what is
