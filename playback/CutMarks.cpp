@@ -1,5 +1,7 @@
 #include "CutMarks.h"
 
+#include <QActionGroup>
+#include <QMenu>
 #include <QPainter>
 
 #include <algorithm>
@@ -69,6 +71,35 @@ std::optional<std::size_t> CutMarks::CutNear(int x, std::size_t first, std::size
 
 int CutMarks::SnapReach() {
     return kSnapPixels;
+}
+
+std::optional<CutSensitivity> CutMarks::ChooseInMenu(QWidget* parent, QPoint at, CutSensitivity current,
+                                                     int& gap) {
+    QMenu menu(parent);
+    std::optional<CutSensitivity> chosen;
+    auto* sensitivities = new QActionGroup(&menu);
+    for (const auto& [sensitivity, name] :
+         {std::pair(CutSensitivity::Low, "Low"), std::pair(CutSensitivity::Normal, "Normal"),
+          std::pair(CutSensitivity::High, "High")}) {
+        QAction* action = menu.addAction(QString("Cut sensitivity: %1").arg(name));
+        action->setCheckable(true);
+        action->setChecked(sensitivity == current);
+        sensitivities->addAction(action);
+        QObject::connect(action, &QAction::triggered, [&chosen, sensitivity] { chosen = sensitivity; });
+    }
+    menu.addSeparator();
+    QMenu* gaps = menu.addMenu("End before a cut");
+    auto* gapChoices = new QActionGroup(gaps);
+    for (int pictures = 0; pictures <= 4; ++pictures) {
+        QAction* action =
+            gaps->addAction(pictures == 1 ? QString("1 picture") : QString("%1 pictures").arg(pictures));
+        action->setCheckable(true);
+        action->setChecked(pictures == gap);
+        gapChoices->addAction(action);
+        QObject::connect(action, &QAction::triggered, [&gap, pictures] { gap = pictures; });
+    }
+    menu.exec(at);
+    return chosen;
 }
 
 } // namespace framequill

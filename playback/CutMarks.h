@@ -11,6 +11,7 @@
 #include <vector>
 
 class QPainter;
+class QWidget;
 
 namespace framequill {
 
@@ -34,6 +35,11 @@ public:
     std::optional<std::size_t> CutNear(int x, std::size_t first, std::size_t end, const LeftOf& leftOf) const;
     // How near, in pixels.
     static int SnapReach();
+
+    // The strip's menu of cut settings, at a place on the screen: the sensitivity, and how many pictures
+    // before a cut an end snaps to, which it sets in `gap`. Gives the sensitivity chosen, if one was.
+    static std::optional<CutSensitivity> ChooseInMenu(QWidget* parent, QPoint at, CutSensitivity current,
+                                                      int& gap);
 
 private:
     std::vector<std::size_t> cuts_;

@@ -266,7 +266,7 @@ void CutReader::Read(const std::stop_token& stop) {
     YieldToEverythingElse();
     try {
         std::optional<PictureDecoder> decoder;
-        ReadingOrder order(pictureSeconds_);
+        ReadingOrder order(pictureSeconds_, ReadingOrder::Moves::Costly);
         // The last picture decoded, which the next run takes up when it follows on.
         std::optional<std::pair<std::size_t, LumaThumbnail>> last;
         while (!stop.stop_requested()) {

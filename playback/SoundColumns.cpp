@@ -117,7 +117,7 @@ std::size_t SoundColumns::Bytes() const {
     return (columns_.capacity() + steps_.capacity()) * sizeof(SoundExtent) + read_.capacity() / 8;
 }
 
-ReadingOrder::ReadingOrder(std::span<const double> pictureSeconds) {
+ReadingOrder::ReadingOrder(std::span<const double> pictureSeconds, Moves moves) : moves_(moves) {
     for (std::size_t p = 0; p < pictureSeconds.size(); ++p)
         if (chunkStarts_.empty() ||
             pictureSeconds[p] >= pictureSeconds[0] + kChunkSeconds * static_cast<double>(chunkStarts_.size()))
@@ -142,10 +142,17 @@ void ReadingOrder::CentreOn(std::size_t picture) {
         if (first < end)
             order_.emplace_back(first, end);
     };
-    add(centre, centre + 1);
-    for (std::ptrdiff_t d = 1; d <= kNearChunks; ++d) {
-        add(centre + d, centre + d + 1);
-        add(centre - d, centre - d + 1);
+    if (moves_ == Moves::Costly) {
+        for (std::ptrdiff_t chunk = centre - 1; chunk <= centre + kNearChunks; ++chunk)
+            add(chunk, chunk + 1);
+        for (std::ptrdiff_t chunk = centre - kNearChunks; chunk < centre - 1; ++chunk)
+            add(chunk, chunk + 1);
+    } else {
+        add(centre, centre + 1);
+        for (std::ptrdiff_t d = 1; d <= kNearChunks; ++d) {
+            add(centre + d, centre + d + 1);
+            add(centre - d, centre - d + 1);
+        }
     }
     for (std::ptrdiff_t after = centre + kNearChunks + 1, before = centre - kNearChunks;
          after < chunks || before > 0; after += kFarChunks, before -= kFarChunks) {

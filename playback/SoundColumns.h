@@ -80,7 +80,12 @@ private:
 // read.
 class ReadingOrder {
 public:
-    explicit ReadingOrder(std::span<const double> pictureSeconds);
+    // For a stream where every move costs a stretch of decoding, the nearest chunks are read in two
+    // forward runs instead: from ten seconds before the centre to thirty after it, then the thirty
+    // seconds before.
+    enum class Moves { Cheap, Costly };
+
+    explicit ReadingOrder(std::span<const double> pictureSeconds, Moves moves = Moves::Cheap);
 
     void CentreOn(std::size_t picture);
     std::size_t Centre() const { return centre_; }
@@ -95,6 +100,7 @@ private:
     std::vector<std::size_t> chunkStarts_;
     std::vector<bool> chunkRead_;
     std::size_t centre_ = 0;
+    Moves moves_;
 };
 
 } // namespace framequill

@@ -3,6 +3,7 @@
 #include "CutMarks.h"
 #include "MediaPlayer.h"
 #include "SoundColumns.h"
+#include "StripLines.h"
 #include "script/Script.h"
 
 #include <QString>
@@ -83,10 +84,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    struct Span {
-        std::optional<std::size_t> start;
-        std::optional<std::size_t> end;
-    };
+    using Span = StripSpan;
     // One press, the moves after it and its release.
     struct Gesture {
         enum class Kind { Pressed, Dragging, MovingStart, MovingEnd } kind = Kind::Pressed;
@@ -100,6 +98,8 @@ private:
         bool snapping = false;
     };
 
+    // Division rounded towards minus infinity: the column a place left of the centre lies in.
+    static std::ptrdiff_t FloorDivided(std::ptrdiff_t value, std::ptrdiff_t by);
     // The boundary nearest a place on the strip, within the pictures and the strip.
     std::size_t BoundaryNear(int x) const;
     // The cut a start or an end set at a place snaps to, while a drag snaps.
@@ -126,9 +126,6 @@ private:
     // The x of the left edge of a picture's column.
     int LeftOf(std::size_t picture) const;
     void PaintArea(QPainter& painter, const QRect& area) const;
-    void PaintSpan(QPainter& painter, const Span& span, bool selected) const;
-    void PlaceShortGaps();
-    void PaintShortGaps(QPainter& painter) const;
     // Where the text that the sound cannot be read stands.
     QRect FailureRect() const;
 
@@ -137,16 +134,13 @@ private:
     SoundColumns columns_;
     QString failure_;
     std::size_t centre_ = 0;
-    Script lines_;
-    std::vector<Span> spans_;
+    Script script_;
+    StripLines lines_;
     std::optional<std::size_t> selected_;
     // An index into the zoom levels; and the wheel's turn not yet a whole step.
     int zoom_;
     int wheelTurned_ = 0;
     std::optional<Gesture> gesture_;
-    int minimumGap_ = 0;
-    // The lines' gaps shorter than that, as the boundaries they lie between.
-    std::vector<std::pair<std::size_t, std::size_t>> shortGaps_;
     CutMarks cutMarks_;
     CutSensitivity sensitivity_ = CutSensitivity::Normal;
     int cutGap_ = 2;

@@ -34,6 +34,8 @@ public:
     // The cuts found so far and the keyframes, as pictures, ascending.
     const std::vector<std::size_t>& Cuts() const { return cuts_; }
     const std::vector<std::size_t>& Keyframes() const;
+    // Every picture's difference, as far as it is read.
+    const CutScores& Scores() const { return scores_; }
     // How much of the video has been read, from 0 to 1.
     double ReadFraction() const;
     // How far the finding is ("Finding cuts: 45%"), or why it failed; empty once every cut is found.
