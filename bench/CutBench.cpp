@@ -7,6 +7,7 @@
 // The film is a one-minute piece of shots joined to itself; `cut_bench MINUTES` sets its length (20 by
 // default; 120 for a two-hour film, which takes about a quarter of an hour).
 #include "BenchSupport.h"
+#include "playback/CutReader.h"
 #include "playback/CutScores.h"
 #include "playback/VideoCuts.h"
 
@@ -45,6 +46,23 @@ bool MakeFilm(const QTemporaryDir& folder, const QString& film, int minutes) {
         out.write(("file '" + piece + "'\n").toUtf8());
     out.close();
     return Ffmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", film});
+}
+
+// Seconds until the reader has handed on every picture's difference, reading from the start.
+double ReaderPass(const std::string& film, std::size_t pictures) {
+    std::vector<double> seconds(pictures);
+    for (std::size_t picture = 0; picture < pictures; ++picture)
+        seconds[picture] = static_cast<double>(picture) * 1001 / 24000;
+    std::size_t received = 0;
+    QElapsedTimer clock;
+    clock.start();
+    CutReader reader(
+        film, 0, std::move(seconds), std::vector<bool>(pictures), 0,
+        [&](std::size_t, const std::vector<float>& differences) { received += differences.size(); },
+        [&](const std::string& reason) { qFatal("the pictures cannot be read: %s", reason.c_str()); });
+    while (received < pictures && clock.elapsed() < 3600000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return Seconds(clock);
 }
 
 // Each measure starts without a cache.
@@ -119,9 +137,11 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double ours = Seconds(clock);
     const std::size_t pictures = window->Cuts1->Scores().Count();
-    std::printf("full pass over %zu pictures: ffmpeg's scdet %.1f s, ours %.1f s, ratio %.2fx (goal: at most "
-                "1.15x); %zu cuts\n",
-                pictures, theirs, ours, ours / theirs, window->Cuts1->Cuts().size());
+    const double reader = ReaderPass(film.toStdString(), pictures);
+    std::printf(
+        "full pass over %zu pictures: ffmpeg's scdet %.1f s; the reader alone %.1f s, ratio %.2fx; in "
+        "the video window %.1f s, ratio %.2fx (goal: at most 1.15x); %zu cuts\n",
+        pictures, theirs, reader, reader / theirs, ours, ours / theirs, window->Cuts1->Cuts().size());
     std::printf("scores: %.2f bytes a picture (goal: at most 4)\n",
                 static_cast<double>(window->Cuts1->Scores().Differences().size() * sizeof(float)) /
                     static_cast<double>(pictures));

@@ -1,12 +1,9 @@
 #include "CutReader.h"
 
 #include "CutScores.h"
-#include "LibavHandles.h"
 #include "SoundColumns.h"
+#include "StreamDecoding.h"
 #include "script/Errors.h"
-
-#include <QMetaObject>
-#include <QObject>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -42,45 +39,28 @@ struct Picture {
 // One video stream of a file, decoded picture by picture in the order they are shown.
 class PictureDecoder {
 public:
-    // Reading and seeking give up at once when the stop is requested.
+    // Reading and seeking give up at once when the stop is requested. As many threads as there are
+    // processors decode, each picture whole; the block edges are left unsmoothed, which saves a sixth of
+    // the decoding and moves no block mean.
     PictureDecoder(const std::string& path, int stream, const std::stop_token& stop)
-        : path_(path), streamIndex_(stream), stop_(stop) {
-        OpenFile();
-        const AVCodec* codec = avcodec_find_decoder(stream_->codecpar->codec_id);
-        if (!codec || stream_->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
-            throw Error("Cannot decode the pictures of " + path);
-        codec_.reset(avcodec_alloc_context3(codec));
-        if (!codec_ || avcodec_parameters_to_context(codec_.get(), stream_->codecpar) < 0)
-            throw Error("Cannot decode the pictures of " + path);
-        codec_->pkt_timebase = stream_->time_base;
-        // As many threads as there are processors, each picture whole; the block edges left unsmoothed,
-        // which saves a sixth of the decoding and moves no block mean.
-        codec_->thread_count = 0;
-        codec_->skip_loop_filter = AVDISCARD_ALL;
-        codec_->flags2 |= AV_CODEC_FLAG2_FAST;
-        if (avcodec_open2(codec_.get(), codec, nullptr) < 0)
-            throw Error("Cannot decode the pictures of " + path);
-        packet_.reset(av_packet_alloc());
-        frame_.reset(av_frame_alloc());
-        if (!packet_ || !frame_)
-            throw Error("Out of memory");
-    }
+        : input_(path, stream, AVMEDIA_TYPE_VIDEO, "pictures", stop, false, [](AVCodecContext& codec) {
+              codec.thread_count = 0;
+              codec.skip_loop_filter = AVDISCARD_ALL;
+              codec.flags2 |= AV_CODEC_FLAG2_FAST;
+          }) {}
 
     // Makes the next picture one shown at or before the given time, or the stream's first. A demuxer
     // lands on a keyframe before the time, or for some containers after it: then it is tried again from
     // further back. The pictures just after a keyframe may not be whole, so the landing is a second early.
     void SeekBefore(double seconds) {
         for (double back = 1;; back *= 4) {
-            Restart();
+            pending_.reset();
             const double target = seconds - back;
-            if (target <= firstSeconds_) {
-                OpenFile();
+            if (target <= input_.FirstSeconds()) {
+                input_.Reopen();
                 return;
             }
-            const auto timestamp =
-                static_cast<std::int64_t>(std::floor((target + fileStart_) / av_q2d(stream_->time_base)));
-            if (avformat_seek_file(format_.get(), streamIndex_, INT64_MIN, timestamp, timestamp, 0) < 0)
-                throw Error("Cannot move in the pictures");
+            input_.MoveTo(target);
             Picture first;
             if (!Decode(first))
                 return;
@@ -101,88 +81,22 @@ public:
     }
 
 private:
-    void OpenFile() {
-        AVFormatContext* opened = avformat_alloc_context();
-        if (!opened)
-            throw Error("Out of memory");
-        opened->interrupt_callback = {
-            [](void* stop) -> int { return static_cast<const std::stop_token*>(stop)->stop_requested(); },
-            const_cast<std::stop_token*>(&stop_)};
-        // On failure the context is freed.
-        if (avformat_open_input(&opened, path_.c_str(), nullptr, nullptr) < 0)
-            throw Error("Cannot read the pictures of " + path_);
-        format_.reset(opened);
-        if (avformat_find_stream_info(format_.get(), nullptr) < 0 || streamIndex_ < 0 ||
-            static_cast<unsigned>(streamIndex_) >= format_->nb_streams)
-            throw Error("Cannot read the pictures of " + path_);
-        stream_ = format_->streams[streamIndex_];
-        for (unsigned i = 0; i < format_->nb_streams; ++i)
-            if (static_cast<int>(i) != streamIndex_)
-                format_->streams[i]->discard = AVDISCARD_ALL;
-        fileStart_ = format_->start_time != AV_NOPTS_VALUE
-                         ? static_cast<double>(format_->start_time) / AV_TIME_BASE
-                         : 0.0;
-        firstSeconds_ = stream_->start_time != AV_NOPTS_VALUE ? SecondsOf(stream_->start_time) : 0.0;
-    }
-
-    double SecondsOf(std::int64_t timestamp) const {
-        return static_cast<double>(timestamp) * av_q2d(stream_->time_base) - fileStart_;
-    }
-
-    // Decoding starts again where the file now stands.
-    void Restart() {
-        if (codec_)
-            avcodec_flush_buffers(codec_.get());
-        draining_ = false;
-        ended_ = false;
-        pending_.reset();
-    }
-
+    // A picture without a time cannot be placed, and is left out.
     bool Decode(Picture& picture) {
-        for (;;) {
-            const int received = avcodec_receive_frame(codec_.get(), frame_.get());
-            if (received == 0) {
-                const std::int64_t timestamp = frame_->best_effort_timestamp;
-                const bool timed = timestamp != AV_NOPTS_VALUE;
-                if (timed) {
-                    picture.seconds = SecondsOf(timestamp);
-                    picture.thumbnail = Thumbnail();
-                }
-                av_frame_unref(frame_.get());
-                if (timed)
-                    return true;
+        while (input_.Receive()) {
+            const std::int64_t timestamp = input_.Frame().best_effort_timestamp;
+            if (timestamp == AV_NOPTS_VALUE)
                 continue;
-            }
-            if (received == AVERROR_EOF || ended_)
-                return false;
-            if (received != AVERROR(EAGAIN))
-                throw Error("Cannot decode the pictures");
-            Feed();
+            picture.seconds = input_.SecondsOf(timestamp);
+            picture.thumbnail = Thumbnail();
+            return true;
         }
-    }
-
-    // Hands the decoder the stream's next packet, or the end.
-    void Feed() {
-        while (!draining_) {
-            const int read = av_read_frame(format_.get(), packet_.get());
-            if (read < 0) {
-                draining_ = true;
-                avcodec_send_packet(codec_.get(), nullptr);
-                return;
-            }
-            const bool ours = packet_->stream_index == streamIndex_;
-            // A damaged packet is skipped, as players skip it.
-            if (ours)
-                avcodec_send_packet(codec_.get(), packet_.get());
-            av_packet_unref(packet_.get());
-            if (ours)
-                return;
-        }
-        ended_ = true;
+        return false;
     }
 
     LumaThumbnail Thumbnail() {
-        const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame_->format));
+        const AVFrame& frame = input_.Frame();
+        const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
         const bool brightnessFirst =
             format &&
             !(format->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL |
@@ -190,38 +104,26 @@ private:
             format->comp[0].plane == 0 && format->comp[0].depth == 8 && format->comp[0].step == 1 &&
             format->comp[0].offset == 0 && format->comp[0].shift == 0;
         if (brightnessFirst)
-            return LumaThumbnail::Of(frame_->data[0], frame_->linesize[0], frame_->width, frame_->height);
-        const int width = std::min(frame_->width, kScaledWidth);
-        const int height = std::max(1, frame_->height * width / std::max(1, frame_->width));
-        scaler_.reset(sws_getCachedContext(scaler_.release(), frame_->width, frame_->height,
-                                           static_cast<AVPixelFormat>(frame_->format), width, height,
+            return LumaThumbnail::Of(frame.data[0], frame.linesize[0], frame.width, frame.height);
+        const int width = std::min(frame.width, kScaledWidth);
+        const int height = std::max(1, frame.height * width / std::max(1, frame.width));
+        scaler_.reset(sws_getCachedContext(scaler_.release(), frame.width, frame.height,
+                                           static_cast<AVPixelFormat>(frame.format), width, height,
                                            AV_PIX_FMT_GRAY8, SWS_AREA, nullptr, nullptr, nullptr));
         if (!scaler_)
             throw Error("Cannot read the pictures' brightness");
         gray_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
         std::uint8_t* planes[4] = {gray_.data(), nullptr, nullptr, nullptr};
         const int strides[4] = {width, 0, 0, 0};
-        if (sws_scale(scaler_.get(), frame_->data, frame_->linesize, 0, frame_->height, planes, strides) < 0)
+        if (sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) < 0)
             throw Error("Cannot read the pictures' brightness");
         return LumaThumbnail::Of(gray_.data(), width, width, height);
     }
 
-    const std::string path_;
-    const int streamIndex_;
-    const std::stop_token stop_;
-    FormatHandle format_;
-    AVStream* stream_ = nullptr;
-    CodecHandle codec_;
-    PacketHandle packet_;
-    FrameHandle frame_;
+    StreamDecoding input_;
     std::unique_ptr<SwsContext, ScalerFreer> scaler_;
     std::vector<std::uint8_t> gray_;
-    double fileStart_ = 0;
-    // The stream's first time.
-    double firstSeconds_ = 0;
     std::optional<Picture> pending_;
-    bool draining_ = false;
-    bool ended_ = false;
 };
 
 // The picture shown at a time: the one whose time is nearest, when it is nearer than half the way to
@@ -255,67 +157,59 @@ void YieldToEverythingElse() {
 CutReader::CutReader(std::string path, int stream, std::vector<double> pictureSeconds, std::vector<bool> read,
                      std::size_t centre, Received received, Failed failed)
     : path_(std::move(path)), stream_(stream), pictureSeconds_(std::move(pictureSeconds)),
-      read_(std::move(read)), received_(std::move(received)), failed_(std::move(failed)),
-      receiver_(std::make_unique<QObject>()), centre_(centre),
-      thread_([this](const std::stop_token& stop) { Read(stop); }) {}
+      read_(std::move(read)), received_(std::move(received)),
+      reading_(
+          centre, [this](ReaderThread& thread, const std::stop_token& stop) { Read(thread, stop); },
+          std::move(failed)) {}
 
 CutReader::~CutReader() = default;
 
-void CutReader::Read(const std::stop_token& stop) {
+void CutReader::Read(ReaderThread& thread, const std::stop_token& stop) {
     // Set before the decoder starts its threads, which take it over.
     YieldToEverythingElse();
-    try {
-        std::optional<PictureDecoder> decoder;
-        ReadingOrder order(pictureSeconds_, ReadingOrder::Moves::Costly);
-        // The last picture decoded, which the next run takes up when it follows on.
-        std::optional<std::pair<std::size_t, LumaThumbnail>> last;
-        while (!stop.stop_requested()) {
-            if (const std::size_t centre = centre_; centre != order.Centre())
-                order.CentreOn(centre);
-            const auto next = order.Next();
-            if (!next)
-                return;
-            const std::size_t first = next->first, end = next->second;
-            if (std::all_of(read_.begin() + static_cast<std::ptrdiff_t>(first),
-                            read_.begin() + static_cast<std::ptrdiff_t>(end), [](bool read) { return read; }))
-                continue;
-            if (!decoder)
-                decoder.emplace(path_, stream_, stop);
-            // A picture's difference needs the picture before it.
-            const std::size_t from = first > 0 ? first - 1 : 0;
-            if (!last || last->first != from) {
-                decoder->SeekBefore(pictureSeconds_[from]);
-                last.reset();
-            }
-            // A picture that no decoded picture matches keeps no difference.
-            std::vector<float> differences(end - first, 0.0F);
-            Picture picture;
-            bool more = true;
-            while (!stop.stop_requested() && (more = decoder->Next(picture))) {
-                const auto shown = PictureAt(pictureSeconds_, picture.seconds);
-                if (!shown || *shown < from || (last && *shown <= last->first))
-                    continue;
-                if (*shown >= first && *shown < end && last)
-                    differences[*shown - first] = picture.thumbnail.DifferenceFrom(last->second);
-                last.emplace(*shown, picture.thumbnail);
-                if (*shown + 1 >= end)
-                    break;
-            }
-            if (stop.stop_requested())
-                return;
-            if (!more)
-                last.reset();
-            QMetaObject::invokeMethod(
-                receiver_.get(),
-                [this, first, differences = std::move(differences)]() mutable {
-                    received_(first, std::move(differences));
-                },
-                Qt::QueuedConnection);
+    std::optional<PictureDecoder> decoder;
+    ReadingOrder order(pictureSeconds_, ReadingOrder::Moves::Costly);
+    // The last picture decoded, which the next run takes up when it follows on.
+    std::optional<std::pair<std::size_t, LumaThumbnail>> last;
+    while (!stop.stop_requested()) {
+        if (const std::size_t centre = thread.Centre(); centre != order.Centre())
+            order.CentreOn(centre);
+        const auto next = order.Next();
+        if (!next)
+            return;
+        const std::size_t first = next->first, end = next->second;
+        if (std::all_of(read_.begin() + static_cast<std::ptrdiff_t>(first),
+                        read_.begin() + static_cast<std::ptrdiff_t>(end), [](bool read) { return read; }))
+            continue;
+        if (!decoder)
+            decoder.emplace(path_, stream_, stop);
+        // A picture's difference needs the picture before it.
+        const std::size_t from = first > 0 ? first - 1 : 0;
+        if (!last || last->first != from) {
+            decoder->SeekBefore(pictureSeconds_[from]);
+            last.reset();
         }
-    } catch (const std::exception& error) {
-        QMetaObject::invokeMethod(
-            receiver_.get(), [this, reason = std::string(error.what())] { failed_(reason); },
-            Qt::QueuedConnection);
+        // A picture that no decoded picture matches keeps no difference.
+        std::vector<float> differences(end - first, 0.0F);
+        Picture picture;
+        bool more = true;
+        while (!stop.stop_requested() && (more = decoder->Next(picture))) {
+            const auto shown = PictureAt(pictureSeconds_, picture.seconds);
+            if (!shown || *shown < from || (last && *shown <= last->first))
+                continue;
+            if (*shown >= first && *shown < end && last)
+                differences[*shown - first] = picture.thumbnail.DifferenceFrom(last->second);
+            last.emplace(*shown, picture.thumbnail);
+            if (*shown + 1 >= end)
+                break;
+        }
+        if (stop.stop_requested())
+            return;
+        if (!more)
+            last.reset();
+        thread.HandOn([this, first, differences = std::move(differences)]() mutable {
+            received_(first, std::move(differences));
+        });
     }
 }
 

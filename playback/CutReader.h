@@ -1,14 +1,11 @@
 #pragma once
 
-#include <atomic>
+#include "ReaderThread.h"
+
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
-
-class QObject;
 
 namespace framequill {
 
@@ -21,7 +18,7 @@ public:
     // The differences of pictures [first, first + differences.size()).
     using Received = std::function<void(std::size_t first, std::vector<float> differences)>;
     // The reading stopped for good, for the reason given.
-    using Failed = std::function<void(const std::string& reason)>;
+    using Failed = ReaderThread::Failed;
 
     // pictureSeconds: every picture's time counted from the file's start, as players count it; stream:
     // the video's stream; read: the pictures whose differences are known already. Both handlers run on
@@ -31,21 +28,18 @@ public:
     ~CutReader();
 
     // From any thread: the reading goes on around this picture after the run it is on.
-    void CentreOn(std::size_t picture) { centre_ = picture; }
+    void CentreOn(std::size_t picture) { reading_.CentreOn(picture); }
 
 private:
-    void Read(const std::stop_token& stop);
+    void Read(ReaderThread& thread, const std::stop_token& stop);
 
     const std::string path_;
     const int stream_;
     const std::vector<double> pictureSeconds_;
     const std::vector<bool> read_;
     Received received_;
-    Failed failed_;
-    std::unique_ptr<QObject> receiver_;
-    std::atomic<std::size_t> centre_;
     // Last, so that it stops before anything it uses goes.
-    std::jthread thread_;
+    ReaderThread reading_;
 };
 
 } // namespace framequill

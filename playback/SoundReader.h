@@ -1,16 +1,12 @@
 #pragma once
 
+#include "ReaderThread.h"
 #include "SoundColumns.h"
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
-
-class QObject;
 
 namespace framequill {
 
@@ -23,7 +19,7 @@ public:
     // The steps of pictures [first, first + steps.size() / kSoundSteps).
     using Received = std::function<void(std::size_t first, std::vector<SoundExtent> steps)>;
     // The reading stopped for good: the sound cannot be read, for the reason given.
-    using Failed = std::function<void(const std::string& reason)>;
+    using Failed = ReaderThread::Failed;
 
     // pictureSeconds: every picture's time counted from the file's start, as players count it; stream:
     // the sound's stream. Both handlers run on the thread that made the reader.
@@ -32,20 +28,17 @@ public:
     ~SoundReader();
 
     // From any thread: the reading goes on around this picture after the run it is on.
-    void CentreOn(std::size_t picture) { centre_ = picture; }
+    void CentreOn(std::size_t picture) { reading_.CentreOn(picture); }
 
 private:
-    void Read(const std::stop_token& stop);
+    void Read(ReaderThread& thread, const std::stop_token& stop);
 
     const std::string path_;
     const int stream_;
     const std::vector<double> pictureSeconds_;
     Received received_;
-    Failed failed_;
-    std::unique_ptr<QObject> receiver_;
-    std::atomic<std::size_t> centre_;
     // Last, so that it stops before anything it uses goes.
-    std::jthread thread_;
+    ReaderThread reading_;
 };
 
 } // namespace framequill

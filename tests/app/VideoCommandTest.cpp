@@ -191,6 +191,19 @@ class VideoCommandTest : public QObject {
         return strip().Columns().Columns(picture - 10, picture + 10).has_value();
     }
 
+    std::vector<int> knownCuts() {
+        std::vector<int> cuts;
+        std::ifstream in(Media("shots_cuts.txt"));
+        for (int cut; in >> cut;)
+            cuts.push_back(cut);
+        return cuts;
+    }
+    // Waits until every cut of the shots clip is found.
+    void waitForCuts() {
+        QTRY_VERIFY_WITH_TIMEOUT(FormVideo->Cuts1->Status().isEmpty(), 60000);
+        QCOMPARE(FormVideo->Cuts1->Cuts().size(), knownCuts().size());
+    }
+
 private slots:
     void initTestCase() { MediaFolder(); }
 
@@ -1417,18 +1430,6 @@ private slots:
         // The strip scrolls along and stops with the last picture, 99, at its centre.
         QTRY_VERIFY_WITH_TIMEOUT(player().PlayState() != MPModes::mpPlaying, 8000);
         QTRY_VERIFY(burstStartsIn(80 - 99));
-    }
-
-    std::vector<int> knownCuts() {
-        std::vector<int> cuts;
-        std::ifstream in(Media("shots_cuts.txt"));
-        for (int cut; in >> cut;)
-            cuts.push_back(cut);
-        return cuts;
-    }
-    void waitForCuts() {
-        QTRY_VERIFY_WITH_TIMEOUT(FormVideo->Cuts1->Status().isEmpty(), 60000);
-        QCOMPARE(FormVideo->Cuts1->Cuts().size(), knownCuts().size());
     }
 
     // Ctrl+Page Down goes to the first picture of the next shot, Ctrl+Page Up to that of the shot before,

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,10 @@ const CutCase kCutCases[] = {
     {"the first two pictures start no cut", {90, 90, 0, 0}, {}},
     {"a picture after an unread one has no score yet", {0, 1, 30, kUnread, 30, 1, 30}, {2, 6}},
 };
+
+void PrintTo(const CutCase& cutCase, std::ostream* out) {
+    *out << cutCase.name;
+}
 
 class CutScoresCases : public ::testing::TestWithParam<CutCase> {};
 
