@@ -29,6 +29,15 @@ inline double CpuSeconds(int who) {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Waits in the event loop until `done` holds or the time is up, looking every few milliseconds: the
+// loop sleeps meanwhile, so that it takes no processor from what is measured.
+template <typename Done> void WaitUntil(Done done, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < milliseconds)
+        QTest::qWait(5);
+}
+
 // A video window of its own, shown, with the file open in its player.
 inline std::unique_ptr<TFormVideo> OpenInWindow(const std::string& path) {
     auto window = std::make_unique<TFormVideo>([](const std::string&) {});

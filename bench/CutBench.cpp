@@ -60,8 +60,7 @@ double ReaderPass(const std::string& film, std::size_t pictures) {
         film, 0, std::move(seconds), std::vector<bool>(pictures), 0,
         [&](std::size_t, const std::vector<float>& differences) { received += differences.size(); },
         [&](const std::string& reason) { qFatal("the pictures cannot be read: %s", reason.c_str()); });
-    while (received < pictures && clock.elapsed() < 3600000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    WaitUntil([&] { return received >= pictures; }, 3600000);
     return Seconds(clock);
 }
 
@@ -83,10 +82,12 @@ double UntilReadAround(TFormVideo& window, std::size_t picture) {
     const std::size_t count = window.Cuts1->Scores().Count();
     QElapsedTimer clock;
     clock.start();
-    while (!ReadWithin(window.Cuts1->Scores(), picture > side ? picture - side : 0,
-                       std::min(count, picture + side)) &&
-           clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    WaitUntil(
+        [&] {
+            return ReadWithin(window.Cuts1->Scores(), picture > side ? picture - side : 0,
+                              std::min(count, picture + side));
+        },
+        60000);
     return Seconds(clock);
 }
 
@@ -133,8 +134,7 @@ int main(int argc, char** argv) {
     clock.restart();
     window->ShowCuts(player.Cuts());
     const double aroundOpen = UntilReadAround(*window, 0);
-    while (!window->Cuts1->Status().isEmpty() && clock.elapsed() < 3600000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    WaitUntil([&] { return window->Cuts1->Status().isEmpty(); }, 3600000);
     const double ours = Seconds(clock);
     const std::size_t pictures = window->Cuts1->Scores().Count();
     const double reader = ReaderPass(film.toStdString(), pictures);

@@ -83,8 +83,7 @@ double FullPass(const std::string& film, int stream, std::size_t pictures, std::
         film, stream, PictureSeconds(pictures), centre,
         [&](std::size_t, std::vector<SoundExtent> steps) { received += steps.size() / kSoundSteps; },
         [&](const std::string& reason) { qFatal("the sound cannot be read: %s", reason.c_str()); });
-    while (received < pictures && clock.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    WaitUntil([&] { return received >= pictures; }, 600000);
     return Seconds(clock);
 }
 
@@ -119,8 +118,7 @@ double UntilFilledAround(const SoundStrip& strip, std::size_t picture) {
     const std::size_t end = std::min(picture + side, strip.Columns().Count());
     QElapsedTimer clock;
     clock.start();
-    while (!strip.Columns().Columns(first, end) && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    WaitUntil([&] { return strip.Columns().Columns(first, end).has_value(); }, 10000);
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
@@ -153,10 +151,7 @@ void StripBenchmark(const std::string& film) {
     std::fflush(stdout);
 
     // Playback with the strip, once it has read everything, against playback without it.
-    QElapsedTimer wait;
-    wait.start();
-    while (!window->SoundStrip1->Columns().Columns(0, pictures) && wait.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    WaitUntil([&] { return window->SoundStrip1->Columns().Columns(0, pictures).has_value(); }, 600000);
     const auto playFor10s = [&] {
         player.Seek(middle);
         const double before = CpuSeconds(RUSAGE_SELF);
