@@ -200,6 +200,24 @@ TEST(ReadingOrder, AroundThePictureOnScreenFirstThenOutward) {
     EXPECT_EQ(std::count(times.begin(), times.end(), 1), static_cast<std::ptrdiff_t>(pictures.size()));
 }
 
+// Where every move costs decoding from a keyframe: the minute around the centre in two forward runs, the
+// chunks of each following on, so that the reader moves twice.
+TEST(ReadingOrder, CostlyMovesReadTheNearMinuteInTwoForwardRuns) {
+    const auto pictures = Pictures(25 * 600, 25);
+    ReadingOrder order(pictures, ReadingOrder::Moves::Costly);
+    order.CentreOn(25 * 300 + 10);
+    const auto runs = ReadAll(order);
+    const std::vector<std::pair<std::size_t, std::size_t>> first = {
+        {7250, 7500}, {7500, 7750}, {7750, 8000},  {8000, 8250}, {8250, 8500},
+        {6750, 7000}, {7000, 7250}, {8500, 10000}, {5250, 6750}};
+    ASSERT_GE(runs.size(), first.size());
+    EXPECT_EQ(std::vector(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(first.size())), first);
+    std::size_t read = 0;
+    for (const auto& [from, to] : runs)
+        read += to - from;
+    EXPECT_EQ(read, pictures.size());
+}
+
 TEST(ReadingOrder, AJumpStartsAgainFromTheNewPlaceAndSkipsWhatIsRead) {
     const auto pictures = Pictures(25 * 600, 25);
     ReadingOrder order(pictures);
