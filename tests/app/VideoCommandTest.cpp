@@ -1464,8 +1464,8 @@ private slots:
         QCOMPARE(field(), QString::number(knownCuts().front()));
     }
 
-    // A drag's start snaps onto a cut near it and its end to two pictures before one; holding Shift
-    // while dragging, and a click, do not snap.
+    // The cuts are drawn in the strip. A drag's start snaps onto a cut near it and its end to two pictures
+    // before one; holding Shift while dragging, and a click, do not snap.
     void aDragNearACutSnapsToIt() {
         loadLines("{}{}one\n");
         openVideo("shots.mp4");
@@ -1478,7 +1478,13 @@ private slots:
                 strip().mapToGlobal(QPoint(strip().ColumnLeft(picture - 230) + pixels, strip().height() / 2));
             return QStringList{QString::number(global.x()), QString::number(global.y())};
         };
-        // Cuts at 210 and 250.
+        // Cuts at 210 and 250, each a bright line at the left edge of its picture's column.
+        const QImage shown = stripOnScreen();
+        for (const int cut : {210, 250}) {
+            const int x = strip().ColumnLeft(cut - 230);
+            QVERIFY(qGray(shown.pixel(x, shown.height() - 6)) > 150);
+            QVERIFY(qGray(shown.pixel(x + 2, shown.height() - 6)) < 80);
+        }
         Xdotool(QStringList{"mousemove"} + at(210, -4) + QStringList{"mousedown", "1", "mousemove"} +
                 at(230, 0) + QStringList{"mousemove"} + at(250, 5) + QStringList{"mouseup", "1"});
         QTRY_COMPARE(line(0), std::string("{210}{248}one"));
