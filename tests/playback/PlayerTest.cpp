@@ -116,11 +116,15 @@ private slots:
         QTest::newRow("sound that stops halfway") << "sound_shorter.mkv";
     }
 
-    // While playing, the picture read from the screen lies between the positions read just before and
-    // just after the grab: the video may advance while the grab runs, never go back or run ahead. The
-    // player names a picture only once it is surely drawn, up to 2 ms after the screen shows it, so the
-    // position after the grab is read 3 ms after it. The samples fall at every phase of the pictures'
-    // changes: 97 ms is no whole number of pictures at the usual rates.
+    // While playing, the picture read from the screen lies between the positions the player gives a moment
+    // before and just after the grab: the video may advance while the grab runs, never go back or run
+    // ahead. The player names a picture once it is drawn, up to 2 ms after the screen shows it, so the
+    // position after the grab is read 3 ms after it. The screen itself may be late: on a virtual machine
+    // of two busy processors the x11 output was seen to put a picture up to 5.5 ms after its due time
+    // (named first, then the screen polled after the grab: 5.2, 4.1 and 5.5 ms at most), which the player
+    // has no way to see; so the position before is read 8 ms before the grab. A player a picture early or
+    // late (40 ms at 25 a second) still fails. The samples fall at every phase of the pictures' changes:
+    // 97 ms is no whole number of pictures at the usual rates.
     void playingReportsThePictureOnScreen() {
         QFETCH(QString, file);
         open(Media(file.toUtf8().constData()));
@@ -128,8 +132,9 @@ private slots:
         QCOMPARE(player()->PlayState(), MPModes::mpPlaying);
         int samples = 0;
         for (int i = 0; i < 34 && player()->PlayState() == MPModes::mpPlaying; ++i) {
-            QTest::qWait(97);
+            QTest::qWait(89);
             const int before = player()->Position();
+            QThread::msleep(8);
             const int seen = onScreen();
             QThread::msleep(3);
             const int after = player()->Position();
