@@ -2,15 +2,16 @@
 
 #include "ScriptModel.h"
 #include "script/Errors.h"
-#include "script/JournalFile.h"
+#include "script/JournalReplay.h"
 
 #include <QAction>
 #include <QTimer>
 #include <QUndoStack>
 
+#include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace framequill {
@@ -79,81 +80,165 @@ void LineHistory::Apply(const LineChange& change, const QString& name) {
 }
 
 std::optional<std::string> LineHistory::Keep(const LineChange& change, const QString& name) {
-    if (base_.empty() || refused_)
+    if (base_.empty())
         return std::nullopt;
-    try {
-        if (!journal_) {
-            if (!header_)
-                throw Error("the text file " + base_ + " cannot be read");
-            journal_ = std::make_unique<JournalWriter>(JournalPath(), *header_);
-            written_.insert(JournalPath());
+    if (!refused_ && !journal_) {
+        try {
+            auto held = HeldJournal::Open(JournalPath(), true);
+            // Left by a run that began it after this file was read: its changes are not ours to add to.
+            if (!held->Bytes().empty())
+                throw JournalBusy();
+            StartWriter(std::move(*held));
+        } catch (const JournalBusy&) {
+            Refuse(BusyText(), false, true);
+        } catch (const Error& error) {
+            Refuse("Changes cannot be kept for recovery: " + std::string(error.what()), false);
         }
-        journal_->Append({Now(), change, name.toStdString()});
-        if (const auto failure = journal_->Failure())
-            throw Error(*failure);
-    } catch (const Error& error) {
-        refused_ = error.what();
-        journal_.reset();
-        return "Changes cannot be kept for recovery: " + *refused_;
     }
+    if (refused_) {
+        if (std::exchange(told_, true))
+            return std::nullopt;
+        return refused_;
+    }
+    journal_->Append({Now(), change, name.toStdString()});
     return std::nullopt;
+}
+
+void LineHistory::StartWriter(HeldJournal journal) {
+    if (!header_)
+        throw Error("the text file " + base_ + " cannot be read");
+    // The writer's thread says it; the user is told on this thread, once, and only while the journal
+    // still belongs to the lines.
+    journal_ = std::make_unique<JournalWriter>(
+        std::move(journal), *header_, [this, generation = generation_](const std::string& reason) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, reason] {
+                    if (generation != generation_ || refused_)
+                        return;
+                    Refuse("Changes cannot be kept for recovery: " + reason +
+                               ". Nothing more is journaled until the next text file or save",
+                           true);
+                    throw Error(*refused_);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void LineHistory::Refuse(std::string reason, bool told, bool journalKept) {
+    refused_ = std::move(reason);
+    told_ = told;
+    journalKept_ = journalKept;
+    journal_.reset();
 }
 
 std::filesystem::path LineHistory::JournalPath() const {
     return JournalPathFor(JournalFolder(), base_);
 }
 
+std::string LineHistory::BusyText() const {
+    return base_ + " is being timed in another window of the program: changes here are not kept for recovery";
+}
+
+void LineHistory::Rebase(const std::string& path) {
+    journal_.reset();
+    found_.reset();
+    refused_.reset();
+    told_ = false;
+    journalKept_ = false;
+    ++generation_;
+    base_ = path;
+    // Read now, while the file is fresh from loading or saving, not at the first stamp.
+    header_ = HeaderForFile(base_);
+}
+
 void LineHistory::Began(const std::string& textPath) {
     stack_->clear();
-    journal_.reset();
-    refused_.reset();
-    base_ = textPath;
-    // Read now, while the file is fresh from loading, not at the first stamp.
-    header_ = HeaderForFile(base_);
-    if (written_.erase(JournalPath()) > 0)
-        Discarded();
+    Rebase(textPath);
+}
+
+void LineHistory::RemoveJournal() {
+    if (journal_) {
+        journal_->Remove();
+        journal_.reset();
+        return;
+    }
+    try {
+        if (auto held = HeldJournal::Open(JournalPath(), false))
+            held->Remove();
+    } catch (const Error&) {
+        // Another run's, or nothing this program can use: not ours to delete.
+    }
 }
 
 void LineHistory::Saved(const std::string& path) {
-    journal_.reset();
-    std::error_code ignored;
-    std::filesystem::remove(JournalPath(), ignored);
-    base_ = path;
-    header_ = HeaderForFile(base_);
-    std::filesystem::remove(JournalPath(), ignored);
+    if (!base_.empty() && !journalKept_)
+        RemoveJournal();
+    Rebase(path);
+    // What a journal of the file saved to kept was made on the file the save replaced.
+    try {
+        if (auto held = HeldJournal::Open(JournalPath(), false))
+            held->Remove();
+    } catch (const JournalBusy&) {
+        Refuse(BusyText(), false, true);
+    } catch (const Error& error) {
+        Refuse("Changes cannot be kept for recovery: the journal of " + base_ + " cannot be used: " +
+                   error.what(),
+               false);
+    }
 }
 
 std::optional<RecoveryOffer> LineHistory::FindRecovery() {
-    const std::filesystem::path path = JournalPath();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (base_.empty())
         return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::filesystem::path path = JournalPath();
+    const auto unusable = [&](const std::string& reason) {
+        Refuse("The recovery journal of " + base_ + " cannot be used: " + reason + " (" + path.string() +
+                   "). It is left as it is, and changes here are not kept for recovery",
+               true);
+        return Error(*refused_);
+    };
+    std::optional<HeldJournal> held;
+    std::string bytes;
+    try {
+        held = HeldJournal::Open(path, false);
+        if (!held)
+            return std::nullopt;
+        bytes = held->Bytes();
+    } catch (const JournalBusy&) {
+        Refuse(BusyText(), true, true);
+        throw Error(*refused_);
+    } catch (const Error& error) {
+        throw unusable(error.what());
+    }
     RecoveryOffer offer;
-    offer.lines = lines_.Lines();
     try {
         const JournalContents journal = DecodeJournal(bytes);
-        for (const JournalRecord& record : journal.records) {
-            ApplyChange(offer.lines, record.change);
-            offer.madeAt = record.madeAt;
-            offer.changes.push_back(record);
-        }
+        JournalReplay replay = ReplayJournal(lines_.Lines(), journal.records);
+        offer.lines = std::move(replay.lines);
+        offer.changes = std::move(replay.made);
+        offer.refused = replay.refused;
+        if (!journal.records.empty())
+            offer.madeAt = journal.records.back().madeAt;
         offer.fileChanged = !header_ || header_->size != journal.header.size ||
                             header_->modifiedNanoseconds != journal.header.modifiedNanoseconds ||
                             header_->contentHash != journal.header.contentHash;
-        offer.damaged = journal.damaged;
+        offer.unreadable = journal.damaged + (journal.cutShort ? 1 : 0);
+        offer.unreadableAtEnd = !journal.damageInside;
     } catch (const Error&) {
         // Never applied in part: kept aside for whoever wants to look at it.
         const std::filesystem::path aside = path.string() + ".unreadable";
-        std::error_code ignored;
-        std::filesystem::rename(path, aside, ignored);
+        if (::rename(path.c_str(), aside.c_str()) != 0)
+            throw unusable(std::string("it is no journal of this program's, and it cannot be set aside: ") +
+                           std::strerror(errno));
         throw Error("The recovery journal of " + base_ + " cannot be read; it was set aside as " +
                     aside.string());
     }
-    if (offer.lines == lines_.Lines() && offer.damaged == 0) {
-        Discarded();
+    if (offer.changes.empty() && offer.refused == 0 && offer.unreadable == 0) {
+        held->Remove();
         return std::nullopt;
     }
+    found_ = std::move(held);
     return offer;
 }
 
@@ -161,18 +246,32 @@ void LineHistory::Recovered(const RecoveryOffer& offer) {
     for (const JournalRecord& record : offer.changes)
         stack_->push(new Step(*this, record.change, QString::fromStdString(record.name)));
     try {
-        journal_ = std::make_unique<JournalWriter>(JournalPath(), JournalHeader{});
-        written_.insert(JournalPath());
+        if (!header_)
+            throw Error("the text file " + base_ + " cannot be read");
+        std::string bytes = EncodeJournalHeader(*header_);
+        for (const JournalRecord& record : offer.changes)
+            bytes += EncodeJournalRecord(record);
+        found_->Replace(bytes);
+        StartWriter(std::move(*found_));
+        found_.reset();
     } catch (const Error& error) {
-        refused_ = error.what();
-        throw Error("Changes cannot be kept for recovery: " + *refused_);
+        found_.reset();
+        Refuse("Changes cannot be kept for recovery: " + std::string(error.what()), true);
+        throw Error(*refused_);
     }
 }
 
 void LineHistory::Discarded() {
-    journal_.reset();
-    std::error_code ignored;
-    std::filesystem::remove(JournalPath(), ignored);
+    if (found_)
+        found_->Remove();
+    found_.reset();
+}
+
+void LineHistory::Postponed() {
+    found_.reset();
+    Refuse("Changes cannot be kept for recovery: the unsaved lines of an earlier run stay in the journal of " +
+               base_ + " until they are recovered or discarded",
+           false, true);
 }
 
 } // namespace framequill

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/Journal.h"
+#include "script/JournalFile.h"
 #include "script/LineChange.h"
 
 #include <QObject>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,6 @@ class QUndoStack;
 
 namespace framequill {
 
-class JournalWriter;
 class ScriptModel;
 
 // Unsaved journal changes found for a text file as it is opened.
@@ -32,8 +31,11 @@ struct RecoveryOffer {
     std::int64_t madeAt = 0;
     // The file is no longer as it was when the journal began.
     bool fileChanged = false;
-    // Damaged changes at the end, left out.
-    std::size_t damaged = 0;
+    // Changes that could not be read, left out; all of them after the last change that could.
+    std::size_t unreadable = 0;
+    bool unreadableAtEnd = true;
+    // Changes left out because their lines no longer read as they did.
+    std::size_t refused = 0;
 };
 
 // What became of the lines' changes: every change made to the lines is a step that can be undone and
@@ -58,13 +60,19 @@ public:
     // are that file's.
     void Saved(const std::string& path);
 
-    // Unsaved changes kept for the text file the lines were just read from, applied to those lines.
-    // Throws Error when its journal cannot be read; the journal is then set aside, never applied in part.
+    // Unsaved changes kept for the text file the lines were just read from, made again on those lines;
+    // the journal is held until the user decides. Throws Error, offering nothing and keeping nothing for
+    // recovery, when the journal is another run's or cannot be used; one that is no journal is set
+    // aside, never applied in part.
     std::optional<RecoveryOffer> FindRecovery();
-    // The recovered lines are kept: their changes are steps to undo, and the journal goes on.
+    // The recovered lines are kept: their changes are steps to undo, and the journal begins anew with
+    // them, so that no change is ever written after a damaged one.
     void Recovered(const RecoveryOffer& offer);
     // The recovered lines are not wanted: the journal goes.
     void Discarded();
+    // The user decides later: the journal stays as it is, offered again when the file is read; changes
+    // made meanwhile cannot be kept for recovery, which the first of them says.
+    void Postponed();
 
     // The journal's writer, while there is one.
     const JournalWriter* Journal() const { return journal_.get(); }
@@ -75,7 +83,16 @@ private:
     void Apply(const LineChange& change, const QString& name);
     // Writes the change to the journal; the message to tell when changes cannot be kept any more.
     std::optional<std::string> Keep(const LineChange& change, const QString& name);
+    void StartWriter(HeldJournal journal);
+    // Changes are not kept from now on; the reason is told with the next change unless already told.
+    // journalKept: the journal on disk is another run's, or the user's to decide on: a save keeps it.
+    void Refuse(std::string reason, bool told, bool journalKept = false);
+    // The journal of the current file goes, when no other run holds it: the lines were saved.
+    void RemoveJournal();
+    // A new file's history begins.
+    void Rebase(const std::string& path);
     std::filesystem::path JournalPath() const;
+    std::string BusyText() const;
 
     ScriptModel& lines_;
     std::function<void(Selection)> select_;
@@ -83,11 +100,15 @@ private:
     std::string base_;
     // That file as it was when the lines were read from it or saved to it.
     std::optional<JournalHeader> header_;
+    // The journal found as the file was read, held while the user decides about it.
+    std::optional<HeldJournal> found_;
     std::unique_ptr<JournalWriter> journal_;
-    // The reason changes cannot be kept, once it has been told.
+    // Why changes cannot be kept, and whether the user was told.
     std::optional<std::string> refused_;
-    // The journals this run wrote: reading such a file again drops the changes, as reading always did.
-    std::set<std::filesystem::path> written_;
+    bool told_ = false;
+    bool journalKept_ = false;
+    // Counts the files the history has belonged to, so that a writer's failure told late belongs to one.
+    std::uint64_t generation_ = 0;
 };
 
 } // namespace framequill

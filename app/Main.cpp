@@ -383,17 +383,33 @@ void TMainForm::OfferRecovery() {
                             QDateTime::fromSecsSinceEpoch(offer->madeAt).toString("yyyy-MM-dd hh:mm"));
     if (offer->fileChanged)
         text += "\n\nThe file has changed on disk since: the changes are made to it as it is now.";
-    if (offer->damaged == 1)
-        text += "\n\n1 change at the end could not be read and is left out.";
-    else if (offer->damaged > 1)
-        text += QString("\n\n%1 changes at the end could not be read and are left out.").arg(offer->damaged);
+    if (offer->unreadable > 0 && offer->unreadableAtEnd)
+        text += offer->unreadable == 1
+                    ? QString("\n\n1 change at the end could not be read and is left out.")
+                    : QString("\n\n%1 changes at the end could not be read and are left out.").arg(offer->unreadable);
+    else if (offer->unreadable > 0)
+        text += offer->unreadable == 1
+                    ? QString("\n\n1 change could not be read and is left out.")
+                    : QString("\n\n%1 changes could not be read and are left out.").arg(offer->unreadable);
+    if (offer->refused == 1)
+        text += "\n\n1 change is left out: its line no longer reads as it did when the change was made.";
+    else if (offer->refused > 1)
+        text += QString("\n\n%1 changes are left out: their lines no longer read as they did when the changes "
+                        "were made.")
+                    .arg(offer->refused);
     QMessageBox box(QMessageBox::Question, "Framequill", text, QMessageBox::NoButton, this);
-    QPushButton* recover = box.addButton("Recover", QMessageBox::AcceptRole);
-    box.addButton("Discard", QMessageBox::DestructiveRole);
+    QPushButton* recover = box.addButton("&Recover", QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton("&Discard", QMessageBox::DestructiveRole);
+    // Discard deletes what was kept: leaving the question any other way keeps it for another time.
+    box.setEscapeButton(box.addButton("&Later", QMessageBox::RejectRole));
     box.setDefaultButton(recover);
     box.exec();
-    if (box.clickedButton() != recover) {
+    if (box.clickedButton() == discard) {
         history_->Discarded();
+        return;
+    }
+    if (box.clickedButton() != recover) {
+        history_->Postponed();
         return;
     }
     script_->SetLines(offer->lines);

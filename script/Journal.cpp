@@ -163,25 +163,17 @@ JournalContents DecodeJournal(std::string_view bytes) {
             }
         }
         if (!record) {
-            // Nothing after a damaged record can be trusted to follow on from it.
-            contents.damaged = 1;
-            while (!bytes.empty() && NextFrame(bytes, sound))
-                ++contents.damaged;
-            contents.cutShort = !bytes.empty();
-            break;
+            // Its frame is whole, so the frames after it are still where they were written; each change
+            // after it names its lines' texts before it, so one that followed on from this one is refused
+            // when it is applied.
+            ++contents.damaged;
+            continue;
         }
+        if (contents.damaged > 0)
+            contents.damageInside = true;
         contents.records.push_back(std::move(*record));
     }
     return contents;
-}
-
-std::uint64_t ContentHash(std::string_view bytes) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
 }
 
 } // namespace framequill

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContentHash.h"
 #include "LineChange.h"
 
 #include <cstddef>
@@ -14,8 +15,8 @@ namespace framequill {
 // last saved to, and lists every change made to the lines since, so that the lines can be made again
 // from the file after a crash. It starts with a mark and the file as it was when the journal began, then
 // holds one record per change, appended as they are made. Each record is framed by its length and a
-// checksum of its content (both 32-bit little-endian), so that a record cut short by a killed program, or
-// damaged, ends the journal there and every whole record before it still counts.
+// checksum of its content (both 32-bit little-endian): a record cut short by a killed program ends the
+// journal there, and a damaged record is left out while the whole records around it still count.
 struct JournalHeader {
     std::string textPath;
     std::uint64_t size = 0;
@@ -42,16 +43,15 @@ struct JournalContents {
     JournalHeader header;
     // The whole, sound records, in the order the changes were made.
     std::vector<JournalRecord> records;
-    // Records left out from the first one whose checksum failed on, that one included.
+    // Whole records left out because their checksum or content failed.
     std::size_t damaged = 0;
+    // Some sound record follows a damaged one: the damage is not only at the end.
+    bool damageInside = false;
     // The last record was cut short.
     bool cutShort = false;
 };
 
 // Reads a journal. Throws Error when the bytes are not a journal of this program at all.
 JournalContents DecodeJournal(std::string_view bytes);
-
-// A 64-bit hash of a file's bytes (FNV-1a), to tell whether the file changed since its journal began.
-std::uint64_t ContentHash(std::string_view bytes);
 
 } // namespace framequill

@@ -1,14 +1,11 @@
 #include "JournalFile.h"
 
-#include "Errors.h"
 #include "FileWriting.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,58 +16,134 @@ std::string Reason() {
     return std::strerror(errno);
 }
 
+// The file's path with every link resolved, as far as it exists.
+std::string ResolvedPath(const std::string& path) {
+    std::error_code error;
+    const auto resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path), error);
+    return error ? std::filesystem::absolute(path).lexically_normal().string() : resolved.string();
+}
+
+bool SameFile(int fd, const std::filesystem::path& path) {
+    struct stat opened {}, named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
 } // namespace
 
 std::filesystem::path JournalFolder() {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
-        return std::filesystem::path(state) / "framequill";
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home ? home : "/") / ".local" / "state" / "framequill";
+    return XdgFolder("XDG_STATE_HOME", std::filesystem::path(".local") / "state");
 }
 
 std::filesystem::path JournalPathFor(const std::filesystem::path& folder, const std::string& textPath) {
-    const std::string absolute = std::filesystem::absolute(textPath).lexically_normal().string();
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(ContentHash(absolute)));
-    return folder / (std::filesystem::path(absolute).filename().string() + "." + hash + ".journal");
+    const std::string resolved = ResolvedPath(textPath);
+    return folder / HashedStoreName(std::filesystem::path(resolved).filename().string(), resolved, ".journal");
 }
 
 std::optional<JournalHeader> HeaderForFile(const std::string& textPath) {
+    StoreOpening opening = OpenStore(textPath, O_RDONLY);
     struct stat status {};
-    std::ifstream in(textPath, std::ios::binary);
-    if (!in || ::stat(textPath.c_str(), &status) != 0)
+    std::string problem;
+    if (!opening.file || ::fstat(opening.file.Get(), &status) != 0)
         return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto bytes = ReadWhole(opening.file.Get(), problem);
+    if (!bytes)
+        return std::nullopt;
     return JournalHeader{std::filesystem::absolute(textPath).lexically_normal().string(),
                          static_cast<std::uint64_t>(status.st_size),
                          static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
                              status.st_mtim.tv_nsec,
-                         ContentHash(bytes)};
+                         ContentHash(*bytes)};
 }
 
-JournalWriter::JournalWriter(const std::filesystem::path& path, const JournalHeader& header) {
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error)
-        throw Error(error.message());
-    file_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (file_ < 0)
-        throw Error(Reason());
-    struct stat status {};
-    if (::fstat(file_, &status) != 0 ||
-        (status.st_size == 0 && !WriteAll(file_, EncodeJournalHeader(header)))) {
+std::optional<HeldJournal> HeldJournal::Open(const std::filesystem::path& path, bool create) {
+    if (create) {
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
+        if (error)
+            throw Error(error.message());
+    }
+    // A run that deletes or replaces the journal does so while holding it: the file locked here must
+    // still be the one under the name, or the lock guards nothing.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        StoreOpening opening = OpenStore(path, O_RDWR | (create ? O_CREAT : 0));
+        if (opening.missing)
+            return std::nullopt;
+        if (!opening.file)
+            throw Error(opening.problem);
+        const int fd = opening.file.Get();
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK)
+                throw JournalBusy();
+            throw Error(Reason());
+        }
+        if (SameFile(fd, path))
+            return HeldJournal(path, std::move(opening.file));
+    }
+    throw Error("it keeps changing under its name");
+}
+
+std::string HeldJournal::Bytes() const {
+    std::string problem;
+    auto bytes = ReadWhole(file_.Get(), problem);
+    if (!bytes)
+        throw Error(problem);
+    return std::move(*bytes);
+}
+
+void HeldJournal::Remove() {
+    ::unlink(path_.c_str());
+    file_ = FileDescriptor();
+}
+
+void HeldJournal::Replace(const std::string& bytes) {
+    const std::filesystem::path temporary = path_.string() + "." + std::to_string(::getpid()) + ".new";
+    FileDescriptor file(::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    const bool written = file && ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0 && WriteAll(file.Get(), bytes) &&
+                         ::fdatasync(file.Get()) == 0 && ::rename(temporary.c_str(), path_.c_str()) == 0;
+    if (!written) {
         const std::string reason = Reason();
-        ::close(file_);
+        ::unlink(temporary.c_str());
         throw Error(reason);
+    }
+    SyncFolder(path_.parent_path());
+    file_ = std::move(file);
+}
+
+JournalWriter::JournalWriter(HeldJournal journal, const JournalHeader& header, Failed failed)
+    : journal_(std::move(journal)), failed_(std::move(failed)) {
+    const int fd = journal_.Descriptor();
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        throw Error(Reason());
+    if (status.st_size == 0) {
+        if (!WriteAll(fd, EncodeJournalHeader(header)) || ::fdatasync(fd) != 0)
+            throw Error(Reason());
+        SyncFolder(journal_.Path().parent_path());
+    } else if (::lseek(fd, 0, SEEK_END) < 0) {
+        throw Error(Reason());
     }
     thread_ = std::jthread([this](const std::stop_token& stop) { Write(stop); });
 }
 
+JournalWriter::JournalWriter(const std::filesystem::path& path, const JournalHeader& header, Failed failed)
+    : JournalWriter(*HeldJournal::Open(path, true), header, std::move(failed)) {}
+
 JournalWriter::~JournalWriter() {
+    Stop();
+}
+
+void JournalWriter::Stop() {
+    if (!thread_.joinable())
+        return;
     thread_.request_stop();
     changed_.notify_all();
     thread_.join();
-    ::close(file_);
+}
+
+void JournalWriter::Remove() {
+    Stop();
+    journal_.Remove();
 }
 
 void JournalWriter::Append(const JournalRecord& record) {
@@ -105,12 +178,16 @@ void JournalWriter::Write(const std::stop_token& stop) {
         pending_.clear();
         const std::uint64_t count = appended_;
         lock.unlock();
-        const bool written = WriteAll(file_, bytes) && ::fdatasync(file_) == 0;
+        const int fd = journal_.Descriptor();
+        const bool written = WriteAll(fd, bytes) && ::fdatasync(fd) == 0;
         const std::string reason = written ? std::string() : Reason();
         lock.lock();
         if (!written) {
             failure_ = reason;
             changed_.notify_all();
+            lock.unlock();
+            if (failed_)
+                failed_(reason);
             return;
         }
         durable_ = count;

@@ -3,6 +3,7 @@
 #include "Errors.h"
 
 #include <algorithm>
+#include <map>
 
 namespace framequill {
 
@@ -29,11 +30,18 @@ LineChange ChangeByCommand(Script& lines, Selection selected, std::int32_t frame
 }
 
 void ApplyChange(Script& lines, const LineChange& change) {
-    if (std::any_of(change.edits.begin(), change.edits.end(),
-                    [&](const LineEdit& edit) { return edit.line >= lines.size(); }))
-        throw Error("The change names a line the script does not have");
-    for (const LineEdit& edit : change.edits)
-        lines[edit.line] = edit.after;
+    // Checked on what the earlier edits of the same change leave, then made all at once.
+    std::map<std::size_t, const std::string*> after;
+    for (const LineEdit& edit : change.edits) {
+        if (edit.line >= lines.size())
+            throw Error("The change names a line the script does not have");
+        const auto made = after.find(edit.line);
+        if ((made != after.end() ? *made->second : lines[edit.line]) != edit.before)
+            throw Error("The change was made on a line that reads otherwise now");
+        after[edit.line] = &edit.after;
+    }
+    for (const auto& [line, text] : after)
+        lines[line] = *text;
 }
 
 } // namespace framequill

@@ -38,8 +38,9 @@ using LineCommand = Selection (*)(Script& lines, Selection selected, std::int32_
 // Runs a marking command and returns what it changed; it changes only the selected line and the one after.
 LineChange ChangeByCommand(Script& lines, Selection selected, std::int32_t frame, LineCommand command);
 
-// Sets each edited line to its text after the change. Throws Error when a line does not exist, leaving
-// the lines as they were.
+// Sets each edited line to its text after the change. Throws Error when a line does not exist or does
+// not read as the change found it, leaving the lines as they were: a change is never made on lines it
+// was not made from.
 void ApplyChange(Script& lines, const LineChange& change);
 
 } // namespace framequill

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <csignal>
 #include <unistd.h>
 
 namespace framequill {
@@ -52,7 +55,7 @@ TEST(Journal, EveryWholeRecordComesBackAsItWasWritten) {
     }
 }
 
-TEST(Journal, ADamagedRecordEndsTheJournalAndIsCountedWithEveryRecordAfterIt) {
+TEST(Journal, ADamagedRecordIsLeftOutAndTheWholeRecordsAroundItCount) {
     const auto records = Records();
     const std::string whole = Journal(records);
     const std::size_t headerSize = EncodeJournalHeader(kHeader).size();
@@ -60,19 +63,27 @@ TEST(Journal, ADamagedRecordEndsTheJournalAndIsCountedWithEveryRecordAfterIt) {
     const struct {
         const char* name;
         std::size_t at;
-        std::size_t kept, damaged;
+        std::vector<std::size_t> kept;
+        std::size_t damaged;
+        bool inside, cutShort;
     } cases[] = {
-        {"a byte of the first record's text", headerSize + 8 + 40, 0, 4},
-        {"the second record's checksum", headerSize + first + 5, 1, 3},
-        {"a byte of the last record", whole.size() - 1, 3, 1},
+        {"a byte of the first record's text", headerSize + 8 + 10, {1, 2, 3}, 1, true, false},
+        {"the second record's checksum", headerSize + first + 5, {0, 2, 3}, 1, true, false},
+        {"a byte of the last record", whole.size() - 1, {0, 1, 2}, 1, false, false},
+        // A length that runs past the end: nothing after it can be framed.
+        {"the second record's length", headerSize + first + 3, {0}, 0, false, true},
     };
     for (const auto& c : cases) {
         std::string bytes = whole;
         bytes[c.at] = static_cast<char>(bytes[c.at] ^ 0x5A);
         const JournalContents read = DecodeJournal(bytes);
-        EXPECT_EQ(read.records, std::vector<JournalRecord>(records.begin(), records.begin() + c.kept))
-            << c.name;
+        std::vector<JournalRecord> kept;
+        for (const std::size_t index : c.kept)
+            kept.push_back(records[index]);
+        EXPECT_EQ(read.records, kept) << c.name;
         EXPECT_EQ(read.damaged, c.damaged) << c.name;
+        EXPECT_EQ(read.damageInside, c.inside) << c.name;
+        EXPECT_EQ(read.cutShort, c.cutShort) << c.name;
     }
 }
 
@@ -132,6 +143,118 @@ TEST_F(JournalOnDisk, FilesOfOneNameInTwoFoldersHaveJournalsOfTheirOwn) {
     EXPECT_EQ(one, JournalPathFor(folder_, "/films/two/../one/film.txt"));
     EXPECT_EQ(one.parent_path(), folder_);
     EXPECT_EQ(one.filename().string().rfind("film.txt.", 0), 0u);
+}
+
+TEST_F(JournalOnDisk, OneFileReachedThroughALinkedFolderHasOneJournal) {
+    std::filesystem::create_directories(folder_ / "films");
+    std::filesystem::create_directory_symlink(folder_ / "films", folder_ / "linked");
+    EXPECT_EQ(JournalPathFor(folder_, (folder_ / "linked" / "film.txt").string()),
+              JournalPathFor(folder_, (folder_ / "films" / "film.txt").string()));
+}
+
+TEST_F(JournalOnDisk, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
+    const auto path = JournalPathFor(folder_ / "state", "/film.txt");
+    EXPECT_FALSE(HeldJournal::Open(path, false));
+    {
+        JournalWriter writer(path, kHeader);
+        writer.Append(Records()[0]);
+        writer.Flush();
+        EXPECT_THROW(HeldJournal::Open(path, false), JournalBusy);
+        EXPECT_THROW(JournalWriter(path, kHeader), JournalBusy);
+    }
+    auto held = HeldJournal::Open(path, false);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(DecodeJournal(held->Bytes()).records.size(), 1u);
+    EXPECT_THROW(HeldJournal::Open(path, true), JournalBusy);
+    held->Remove();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(HeldJournal::Open(path, false));
+}
+
+TEST_F(JournalOnDisk, AReplacedJournalIsHeldAndReadsAsTheNewBytes) {
+    const auto path = JournalPathFor(folder_ / "state", "/film.txt");
+    { JournalWriter(path, kHeader).Append(Records()[0]); }
+    auto held = HeldJournal::Open(path, false);
+    const std::string fresh = EncodeJournalHeader(kHeader) + EncodeJournalRecord(Records()[1]);
+    held->Replace(fresh);
+    EXPECT_EQ(Read(path), fresh);
+    EXPECT_THROW(HeldJournal::Open(path, false), JournalBusy);
+    JournalWriter writer(std::move(*held), kHeader);
+    writer.Append(Records()[2]);
+    writer.Flush();
+    EXPECT_EQ(DecodeJournal(Read(path)).records, (std::vector<JournalRecord>{Records()[1], Records()[2]}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(JournalOnDisk, AnythingButARegularFileUnderTheNameIsRefusedWithoutWaitingAndKept) {
+    const auto path = JournalPathFor(folder_, "/film.txt");
+    std::filesystem::create_directories(folder_);
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "it is a pipe"},
+        {"a folder", [&] { std::filesystem::create_directory(path); }, "it is a folder"},
+        {"a device", [&] { std::filesystem::create_symlink("/dev/null", path); }, "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        for (const bool create : {false, true}) {
+            try {
+                HeldJournal::Open(path, create);
+                ADD_FAILURE() << c.name << " was opened";
+            } catch (const JournalBusy&) {
+                ADD_FAILURE() << c.name << " was taken for another run's";
+            } catch (const Error& error) {
+                EXPECT_STREQ(error.what(), c.reason) << c.name;
+            }
+        }
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path))) << c.name;
+        std::filesystem::remove(path);
+    }
+}
+
+// A file that takes no more bytes (as on a full disk): the writer says so once, from its thread, and
+// what was on disk before stays readable.
+TEST_F(JournalOnDisk, AFailedWriteIsToldOnceWhenItHappens) {
+    const auto path = JournalPathFor(folder_, "/film.txt");
+    const std::size_t headerSize = EncodeJournalHeader(kHeader).size();
+    const std::size_t recordSize = EncodeJournalRecord(Records()[0]).size();
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = headerSize + recordSize + recordSize / 2;
+    std::mutex mutex;
+    std::condition_variable told;
+    std::vector<std::string> reasons;
+    {
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        JournalWriter writer(path, kHeader, [&](const std::string& reason) {
+            const std::lock_guard lock(mutex);
+            reasons.push_back(reason);
+            told.notify_all();
+        });
+        writer.Append(Records()[0]);
+        writer.Flush();
+        EXPECT_FALSE(writer.Failure());
+        writer.Append(Records()[0]);
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(told.wait_for(lock, std::chrono::seconds(10), [&] { return !reasons.empty(); }));
+        lock.unlock();
+        writer.Append(Records()[0]);
+        writer.Flush();
+        EXPECT_EQ(writer.Failure(), std::optional<std::string>("File too large"));
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(reasons, std::vector<std::string>{"File too large"});
+    const JournalContents read = DecodeJournal(Read(path));
+    EXPECT_EQ(read.records.size(), 1u);
+    EXPECT_TRUE(read.cutShort);
 }
 
 // A folder where nothing can be made, even by the superuser.

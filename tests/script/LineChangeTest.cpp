@@ -77,10 +77,18 @@ TEST(LineChange, ReversingTwiceGivesTheChangeAndALineEditedTwiceComesBackToItsFi
     EXPECT_EQ(change.Reversed().selectedAfter, Selection(3));
 }
 
-TEST(LineChange, AChangeBeyondTheLinesChangesNothing) {
-    Script lines = {"a", "b"};
-    EXPECT_THROW(ApplyChange(lines, LineChange{{{0, "a", "A"}, {2, "c", "C"}}, 0, 0}), Error);
-    EXPECT_EQ(lines, (Script{"a", "b"}));
+TEST(LineChange, AChangeBeyondTheLinesOrOnLinesThatReadOtherwiseChangesNothing) {
+    const LineChange cases[] = {
+        {{{0, "a", "A"}, {2, "c", "C"}}, 0, 0},
+        {{{0, "a", "A"}, {1, "B", "b"}}, 0, 0},
+        // The second edit of one line must find what the first left.
+        {{{0, "a", "A"}, {0, "a", "x"}}, 0, 0},
+    };
+    for (const LineChange& change : cases) {
+        Script lines = {"a", "b"};
+        EXPECT_THROW(ApplyChange(lines, change), Error);
+        EXPECT_EQ(lines, (Script{"a", "b"}));
+    }
 }
 
 } // namespace
