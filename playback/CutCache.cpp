@@ -1,21 +1,20 @@
 #include "CutCache.h"
 
 #include "script/FileWriting.h"
-#include "script/Journal.h"
+#include "script/ContentHash.h"
+#include "script/StoreFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace framequill {
 namespace {
 
 constexpr std::string_view kMark = "framequill cuts\n";
-constexpr std::uint32_t kVersion = 1;
+// 2: the key holds the file's content digest.
+constexpr std::uint32_t kVersion = 2;
 
 template <typename Number> void Append(std::string& bytes, Number number) {
     char raw[sizeof number];
@@ -56,6 +55,7 @@ std::string EncodeKey(const CutCacheKey& key) {
     Append(bytes, key.modifiedNanoseconds);
     Append(bytes, static_cast<std::int32_t>(key.stream));
     Append(bytes, key.pictures);
+    Append(bytes, key.contentDigest);
     return bytes;
 }
 
@@ -101,24 +101,22 @@ std::optional<std::vector<float>> DecodeCutCache(std::string_view bytes, const C
 }
 
 std::filesystem::path CutCacheFolder() {
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/')
-        return std::filesystem::path(cache) / "framequill";
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home ? home : "/") / ".cache" / "framequill";
+    return XdgFolder("XDG_CACHE_HOME", ".cache");
 }
 
 std::filesystem::path CutCachePath(const std::filesystem::path& folder, const CutCacheKey& key) {
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(ContentHash(EncodeKey(key))));
-    return folder / (std::filesystem::path(key.path).filename().string() + "." + hash + ".cuts");
+    return folder / HashedStoreName(std::filesystem::path(key.path).filename().string(), EncodeKey(key), ".cuts");
 }
 
 std::optional<std::vector<float>> LoadCutCache(const std::filesystem::path& file, const CutCacheKey& key) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    const StoreOpening opening = OpenStore(file, O_RDONLY);
+    std::string problem;
+    if (!opening.file)
         return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return DecodeCutCache(bytes, key);
+    const auto bytes = ReadWhole(opening.file.Get(), problem);
+    if (!bytes)
+        return std::nullopt;
+    return DecodeCutCache(*bytes, key);
 }
 
 bool SaveCutCache(const std::filesystem::path& file, const CutCacheKey& key,

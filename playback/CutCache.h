@@ -9,13 +9,15 @@
 
 namespace framequill {
 
-// What the pictures' differences were read from: a file as it was, and one of its video streams.
+// What the pictures' differences were read from: a file as it was, and one of its video streams. The
+// digest of its bytes tells apart a file replaced by another of the same name, size and time.
 struct CutCacheKey {
     std::string path;
     std::uint64_t size = 0;
     std::int64_t modifiedNanoseconds = 0;
     int stream = 0;
     std::uint64_t pictures = 0;
+    std::uint64_t contentDigest = 0;
 
     bool operator==(const CutCacheKey&) const = default;
 };
@@ -31,6 +33,7 @@ std::optional<std::vector<float>> DecodeCutCache(std::string_view bytes, const C
 std::filesystem::path CutCacheFolder();
 // The file in a folder that keeps a key's differences.
 std::filesystem::path CutCachePath(const std::filesystem::path& folder, const CutCacheKey& key);
+// None for anything but a readable regular file of the key's differences; never blocks.
 std::optional<std::vector<float>> LoadCutCache(const std::filesystem::path& file, const CutCacheKey& key);
 // Written whole under another name and then renamed, so that a reader never meets half a cache; false
 // when it could not be written, which costs only a second reading.

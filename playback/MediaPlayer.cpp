@@ -471,7 +471,8 @@ std::optional<CutSource> MediaPlayer::Cuts() const {
         video_->videoStream,
         grid,
         video_->keyframes,
-        {file.Path(), file.Size(), file.ModifiedNanoseconds(), video_->videoStream, grid.PictureCount()}};
+        {file.Path(), file.Size(), file.ModifiedNanoseconds(), video_->videoStream, grid.PictureCount(),
+         file.ContentDigest()}};
 }
 
 std::optional<std::size_t> MediaPlayer::PictureShown() {

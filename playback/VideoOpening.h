@@ -28,12 +28,17 @@ public:
     std::int64_t ModifiedNanoseconds() const {
         return static_cast<std::int64_t>(status_.st_mtim.tv_sec) * 1000000000 + status_.st_mtim.tv_nsec;
     }
+    // A hash of the file's first and last mebibyte, read when it was opened.
+    std::uint64_t ContentDigest() const { return digest_; }
 
 private:
-    FileIdentity(std::string path, const struct stat& status) : path_(std::move(path)), status_(status) {}
+    FileIdentity(std::string path, const struct stat& status, std::uint64_t digest)
+        : path_(std::move(path)), status_(status), digest_(digest) {}
+    static std::uint64_t DigestOf(const std::string& path, off_t size);
 
     std::string path_;
     struct stat status_ {};
+    std::uint64_t digest_ = 0;
 };
 
 // What opening a video learns of it.

@@ -158,7 +158,7 @@ void JournalWriter::Append(const JournalRecord& record) {
     changed_.notify_all();
 }
 
-void JournalWriter::Flush() {
+void JournalWriter::Flush() const {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return durable_ == appended_ || failure_; });
 }

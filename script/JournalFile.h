@@ -81,7 +81,7 @@ public:
 
     void Append(const JournalRecord& record);
     // Waits until everything appended is on disk, or writing failed.
-    void Flush();
+    void Flush() const;
     // How many records are on disk.
     std::uint64_t Durable() const { return durable_; }
     // Why writing failed, once it has.
@@ -96,7 +96,7 @@ private:
     HeldJournal journal_;
     Failed failed_;
     mutable std::mutex mutex_;
-    std::condition_variable_any changed_;
+    mutable std::condition_variable_any changed_;
     std::string pending_;
     std::uint64_t appended_ = 0;
     std::atomic<std::uint64_t> durable_{0};

@@ -43,7 +43,8 @@ StoreOpening OpenStore(const std::filesystem::path& path, int flags) {
     // Non-blocking, so that a pipe without a writer or a device cannot hold the program in open(2).
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) {
-        if (errno == ENOENT)
+        // A file where a folder of the path should be: nothing can stand under the name either.
+        if (errno == ENOENT || errno == ENOTDIR)
             opening.missing = true;
         else if (errno == EISDIR)
             opening.problem = KindProblem(S_IFDIR);

@@ -68,7 +68,7 @@ inline std::vector<BoxSeen> AnswerBoxes(const std::function<void()>& action, con
                 {box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
             QAbstractButton* chosen = box->button(QMessageBox::Ok);
             for (QAbstractButton* button : box->buttons())
-                if (button->text() == answer)
+                if (QString(button->text()).remove('&') == answer)
                     chosen = button;
             chosen->click();
         }
@@ -77,6 +77,35 @@ inline std::vector<BoxSeen> AnswerBoxes(const std::function<void()>& action, con
     action();
     QTest::qWait(60);
     return seen;
+}
+
+// Runs action and answers the first message box it brings up with a key through the X server, as the
+// user's keyboard does; a box the key leaves open is closed (and counted) so that the test goes on.
+struct KeyedBox {
+    std::optional<BoxSeen> seen;
+    bool leftOpen = false;
+};
+inline KeyedBox AnswerBoxWithKey(const std::function<void()>& action, const QString& key) {
+    KeyedBox result;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isActiveWindow())
+            return;
+        if (result.seen) {
+            result.leftOpen = true;
+            box->reject();
+            return;
+        }
+        result.seen = BoxSeen{box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())};
+        Xdotool({"key", key});
+        poll.setInterval(2000);
+    });
+    poll.start();
+    action();
+    QTest::qWait(60);
+    return result;
 }
 
 // Answers the program's file dialogs from a list, and keeps what each was asked.

@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/IntervalTimer.h"
 #include "app/KeyMap.h"
+#include "app/LineHistory.h"
 #include "playback/ButtonBar.h"
 #include "playback/MediaPlayer.h"
 #include "playback/SoundStrip.h"
@@ -28,10 +29,13 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace framequill;
 using namespace framequill::testing;
@@ -106,6 +110,41 @@ class VideoCommandTest : public QObject {
     TrackBar& trackBar() { return *FormVideo->TrackBar1; }
     QString field() { return MainForm->edFrameNumber->text(); }
     int onScreen() { return FrameOnScreen(FormVideo->Panel1); }
+
+    // An earlier run's journal of a file: Begin on "a" at 10, Next on "a" and "b" at 20.
+    void writeEarlierRun(const std::string& file, const std::string& tail = {}) {
+        {
+            JournalWriter journal(JournalPathFor(JournalFolder(), file), *HeaderForFile(file));
+            journal.Append({1700000000, {{{0, "{}{}a", "{10}{}a"}}, 0, 0}, "Begin"});
+            journal.Append({1700000060, {{{0, "{10}{}a", "{10}{20}a"}, {1, "{}{}b", "{20}{}b"}}, 0, 1}, "Next"});
+        }
+        std::ofstream(JournalPathFor(JournalFolder(), file), std::ios::binary | std::ios::app) << tail;
+    }
+    LineHistory& history() { return *MainForm->findChild<LineHistory*>(); }
+    std::string readFile(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::string writeLines(const std::string& content) {
+        const std::string file = folder_.filePath("lines.txt").toStdString();
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+        return file;
+    }
+    void readText(const std::string& file) {
+        dialogs_.answers.push_back(file);
+        QTest::mouseClick(MainForm->bttTxtFile, Qt::LeftButton);
+    }
+    void saveAs(const std::string& file) {
+        dialogs_.answers.push_back(file);
+        MainForm->bttSaveClick();
+    }
+    // Begin on the first line at picture 5, answering whatever box it brings up.
+    std::vector<BoxSeen> stampFirstLine() {
+        select(0);
+        goTo(5);
+        return AnswerBoxes([&] { QTest::mouseClick(MainForm->bttMarkBeginning, Qt::LeftButton); });
+    }
+
 
     void openVideo(const char* name) {
         dialogs_.answers.push_back(Media(name));
@@ -864,8 +903,8 @@ private slots:
     }
 
     // The unsaved stamps of a run that ended without saving are offered back when the same text file is
-    // read again: Recover puts them on the file's lines as they are now, Discard drops them. A run's own
-    // journal is no question: reading the file again drops the lines, as it always did.
+    // read again: Recover puts them on the file's lines as they are now, Discard drops them. So are a
+    // run's own unsaved stamps when it reads the file again.
     void unsavedStampsOfAnEarlierRunAreOfferedBack() {
         const std::string file = folder_.filePath("lines.txt").toStdString();
         const auto journalOf = [&] {
@@ -895,15 +934,18 @@ private slots:
         auto boxes = open("Recover");
         QCOMPARE(boxes.size(), std::size_t(1));
         QCOMPARE(boxes[0].text, question);
-        QCOMPARE(boxes[0].buttonCount, 2);
+        QCOMPARE(boxes[0].buttonCount, 3);
         QCOMPARE(MainForm->Script().Lines(), (Script{"{10}{20}a", "{20}{}b", "{}{}c"}));
         QVERIFY(QFile::exists(QString::fromStdString(journalOf().string())));
         // The recovered changes undo one by one.
         QCOMPARE(MainForm->Undo1->text(), QString("Undo Next"));
         MainForm->Undo1->trigger();
         QCOMPARE(MainForm->Script().Lines(), (Script{"{10}{}a", "{}{}b", "{}{}c"}));
-        // Read again in the same run: no question, the file's lines.
-        QVERIFY(open("Recover").empty());
+        // Read again in the same run: the same question, for what the run did since.
+        boxes = open("Discard");
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QVERIFY2(boxes[0].text.startsWith(QString("Recover the unsaved lines of %1").arg(QString::fromStdString(file))),
+                 qPrintable(boxes[0].text));
         QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}a", "{}{}b", "{}{}c"}));
         QVERIFY(!QFile::exists(QString::fromStdString(journalOf().string())));
 
@@ -918,8 +960,8 @@ private slots:
         QCOMPARE(MainForm->Script().Lines(), (Script{"{10}{20}a", "{20}{}b", "{}{}c", "{}{}d"}));
 
         // Discard: the file's lines, and the journal is gone.
-        writeEarlierRun("a\nb\nc\n", false, "");
         startAgain();
+        writeEarlierRun("a\nb\nc\n", false, "");
         QCOMPARE(open("Discard").size(), std::size_t(1));
         QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}a", "{}{}b", "{}{}c"}));
         QVERIFY(!QFile::exists(QString::fromStdString(journalOf().string())));
@@ -984,6 +1026,175 @@ private slots:
         boxes = AnswerBoxes([&] { QTest::mouseClick(MainForm->bttMarkEnd, Qt::LeftButton); });
         QVERIFY(boxes.empty());
         QCOMPARE(MainForm->Script().Lines(), (Script{"{10}{20}a", "{}{}b"}));
+    }
+
+    // Leaving the question (Escape, the window's close) keeps the journal for another time; each button
+    // has its Alt key. A file read through a linked folder finds the same journal.
+    void theRecoveryQuestionIsLeftWithItsKeysAndLeavingKeepsTheJournal() {
+        openVideo("mpeg4.avi");
+        const std::string file = writeLines("a\nb\nc\n");
+        const auto journal = JournalPathFor(JournalFolder(), file);
+        writeEarlierRun(file);
+        const std::string kept = readFile(journal);
+
+        auto answered = AnswerBoxWithKey([&] { readText(file); }, "Escape");
+        QVERIFY(answered.seen && !answered.leftOpen);
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}a", "{}{}b", "{}{}c"}));
+        QCOMPARE(readFile(journal), kept);
+        // Stamps made meanwhile cannot be journaled, and say so once.
+        auto boxes = stampFirstLine();
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, QString("Changes cannot be kept for recovery: the unsaved lines of an earlier run stay "
+                                        "in the journal of %1 until they are recovered or discarded.")
+                                    .arg(QString::fromStdString(file)));
+        QVERIFY(stampFirstLine().empty());
+        QCOMPARE(readFile(journal), kept);
+
+        std::filesystem::create_directory_symlink(folder_.path().toStdString(), folder_.filePath("linked").toStdString());
+        answered = AnswerBoxWithKey([&] { readText(folder_.filePath("linked/lines.txt").toStdString()); }, "alt+r");
+        QVERIFY(answered.seen && !answered.leftOpen);
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{10}{20}a", "{20}{}b", "{}{}c"}));
+
+        startAgain();
+        answered = AnswerBoxWithKey([&] { readText(file); }, "alt+d");
+        QVERIFY(answered.seen && !answered.leftOpen);
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}a", "{}{}b", "{}{}c"}));
+        QVERIFY(!std::filesystem::exists(journal));
+    }
+
+    // The file edited between the crash and the recovery: each change lands on the line that still reads
+    // as it did, past lines added above; one whose line was corrected is left out whole, and said.
+    void recoveryMakesOnlyTheChangesWhoseLinesStillReadAsTheyDid() {
+        const std::string file = writeLines("a\nb\nc\n");
+        writeEarlierRun(file);
+        writeLines("new\na\nB\nc\n");
+        const auto boxes = AnswerBoxes([&] { readText(file); }, "Recover");
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QVERIFY2(boxes[0].text.endsWith("The file has changed on disk since: the changes are made to it as it is "
+                                        "now.\n\n1 change is left out: its line no longer reads as it did when "
+                                        "the change was made."),
+                 qPrintable(boxes[0].text));
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}new", "{10}{}a", "{}{}B", "{}{}c"}));
+        QCOMPARE(MainForm->Undo1->text(), QString("Undo Begin"));
+    }
+
+    // A recovery from a damaged journal begins a clean one: the stamps after it survive the next crash.
+    void stampsAfterARecoveryFromADamagedJournalSurvive() {
+        openVideo("mpeg4.avi");
+        const std::string file = writeLines("a\nb\nc\n");
+        writeEarlierRun(file, "garbage after the last record");
+        auto boxes = AnswerBoxes([&] { readText(file); }, "Recover");
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QVERIFY2(boxes[0].text.endsWith("1 change at the end could not be read and is left out."),
+                 qPrintable(boxes[0].text));
+        select(2);
+        goTo(30);
+        MainForm->bttMarkBeginningClick();
+        const Script timed{"{10}{20}a", "{20}{}b", "{30}{}c"};
+        QCOMPARE(MainForm->Script().Lines(), timed);
+        history().Journal()->Flush();
+        const JournalContents read = DecodeJournal(readFile(JournalPathFor(JournalFolder(), file)));
+        QCOMPARE(read.records.size(), std::size_t(3));
+        QCOMPARE(read.damaged + read.cutShort, std::size_t(0));
+
+        startAgain();
+        boxes = AnswerBoxes([&] { readText(file); }, "Recover");
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(MainForm->Script().Lines(), timed);
+    }
+
+    // Two runs on one text file: the second is told, keeps no journal, and neither reads, deletes nor
+    // adds to the first one's; after the first one ends, its stamps are offered.
+    void aSecondRunOnOneFileKeepsNoJournalAndLeavesTheFirstOnesAlone() {
+        openVideo("mpeg4.avi");
+        const std::string file = writeLines("a\nb\nc\n");
+        const auto path = JournalPathFor(JournalFolder(), file);
+        auto first = std::make_unique<JournalWriter>(path, *HeaderForFile(file));
+        first->Append({1700000000, {{{1, "{}{}b", "{40}{}b"}}, 1, 1}, "Begin"});
+        first->Flush();
+        const std::string kept = readFile(path);
+
+        auto boxes = AnswerBoxes([&] { readText(file); });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, QString("%1 is being timed in another window of the program: changes here are "
+                                        "not kept for recovery.")
+                                    .arg(QString::fromStdString(file)));
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}a", "{}{}b", "{}{}c"}));
+        QVERIFY(stampFirstLine().empty());
+        QVERIFY(!history().Journal());
+        saveAs(folder_.filePath("elsewhere.sub").toStdString());
+        QCOMPARE(readFile(path), kept);
+
+        first.reset();
+        boxes = AnswerBoxes([&] { readText(file); }, "Recover");
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}a", "{40}{}b", "{}{}c"}));
+    }
+
+    // A pipe or a folder under the journal's name: said once in the program's words, never waited on,
+    // never deleted; timing goes on.
+    void nothingUnderTheJournalsNameHoldsTheProgramOrIsDeleted() {
+        openVideo("mpeg4.avi");
+        const std::string file = writeLines("a\nb\n");
+        const auto path = JournalPathFor(JournalFolder(), file);
+        std::filesystem::create_directories(path.parent_path());
+        const struct {
+            std::function<void()> make;
+            const char* what;
+        } cases[] = {{[&] { QCOMPARE(::mkfifo(path.c_str(), 0600), 0); }, "it is a pipe"},
+                     {[&] { std::filesystem::create_directory(path); }, "it is a folder"}};
+        for (const auto& c : cases) {
+            c.make();
+            auto boxes = AnswerBoxes([&] { readText(file); });
+            QCOMPARE(boxes.size(), std::size_t(1));
+            QCOMPARE(boxes[0].text, QString("The recovery journal of %1 cannot be used: %2 (%3). It is left as it "
+                                            "is, and changes here are not kept for recovery.")
+                                        .arg(QString::fromStdString(file), c.what, QString::fromStdString(path)));
+            QVERIFY(stampFirstLine().empty());
+            QCOMPARE(line(0), std::string("{5}{}a"));
+            saveAs(file);
+            QVERIFY(std::filesystem::exists(std::filesystem::symlink_status(path)));
+            std::filesystem::remove_all(path);
+            writeLines("a\nb\n");
+        }
+    }
+
+    // A journal whose file takes no more bytes (as on a full disk) says so when the write fails, once,
+    // with no further stamp needed; timing goes on.
+    void aFailedJournalWriteIsToldWhenItHappens() {
+        openVideo("mpeg4.avi");
+        const std::string file = writeLines("a\nb\n");
+        readText(file);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = static_cast<rlim_t>(EncodeJournalHeader(*HeaderForFile(file)).size() + 80);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        select(0);
+        goTo(10);
+        auto boxes = AnswerBoxes([&] {
+            MainForm->bttMarkBeginningClick();
+            goTo(20);
+            MainForm->bttMarkEndClick();
+            QTest::qWait(1000);
+        });
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_DFL);
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, QString("Changes cannot be kept for recovery: File too large. Nothing more is "
+                                        "journaled until the next text file or save."));
+        QCOMPARE(line(0), std::string("{10}{20}a"));
+        goTo(30);
+        QVERIFY(AnswerBoxes([&] { MainForm->bttMarkEndClick(); }).empty());
+    }
+
+    // A save with no text file read writes the empty file and says nothing.
+    void savingWithNothingReadWritesAnEmptyFileAndSaysNothing() {
+        const std::string saved = folder_.filePath("nothing.sub").toStdString();
+        QVERIFY(AnswerBoxes([&] { saveAs(saved); }).empty());
+        QVERIFY(std::filesystem::exists(saved));
+        QCOMPARE(std::filesystem::file_size(saved), std::uintmax_t(0));
     }
 
     // With no line that has a start and an end, the export says so and asks for no file.

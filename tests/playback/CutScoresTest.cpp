@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <fstream>
 #include <limits>
 #include <ostream>
@@ -148,11 +150,13 @@ TEST(CutCache, BytesThatAreNotThisKeysWholeCacheAreNone) {
     std::string damaged = bytes;
     damaged[damaged.size() / 2] ^= 0x10;
     std::string otherVersion = bytes;
-    otherVersion[std::string_view("framequill cuts\n").size()] = 2;
+    otherVersion[std::string_view("framequill cuts\n").size()] = 1;
     CutCacheKey rewritten = kKey;
     rewritten.modifiedNanoseconds += 1;
     CutCacheKey otherStream = kKey;
     otherStream.stream = 1;
+    CutCacheKey otherContent = kKey;
+    otherContent.contentDigest ^= 1;
     CutCacheKey otherCount = kKey;
     otherCount.pictures = 6;
     EXPECT_FALSE(DecodeCutCache("", kKey));
@@ -162,6 +166,7 @@ TEST(CutCache, BytesThatAreNotThisKeysWholeCacheAreNone) {
     EXPECT_FALSE(DecodeCutCache(otherVersion, kKey));
     EXPECT_FALSE(DecodeCutCache(bytes, rewritten));
     EXPECT_FALSE(DecodeCutCache(bytes, otherStream));
+    EXPECT_FALSE(DecodeCutCache(bytes, otherContent));
     EXPECT_FALSE(DecodeCutCache(EncodeCutCache(kKey, {0, 1, 2, 3, 4, 5}), otherCount));
     EXPECT_FALSE(DecodeCutCache(EncodeCutCache(otherCount, {0, 1, 2, 3, 4, 5}), kKey));
 }
@@ -185,6 +190,24 @@ TEST(CutCache, SavedInTheCacheFolderAndReadBackAndASecondSaveReplacesIt) {
     CutCacheKey other = kKey;
     other.stream = 2;
     EXPECT_NE(CutCachePath(CutCacheFolder(), other), file);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(CutCache, AnythingButARegularFileUnderItsNameIsNoCacheAndIsNeverWaitedOn) {
+    const auto folder = std::filesystem::temp_directory_path() / ("cut-cache-kinds-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto file = CutCachePath(folder, kKey);
+    const std::function<void()> makers[] = {
+        [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+        [&] { std::filesystem::create_directory(file); },
+        [&] { std::filesystem::create_symlink("/dev/zero", file); },
+    };
+    for (const auto& make : makers) {
+        make();
+        EXPECT_FALSE(LoadCutCache(file, kKey));
+        std::filesystem::remove_all(file);
+    }
     std::filesystem::remove_all(folder);
 }
 
