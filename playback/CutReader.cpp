@@ -16,6 +16,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <optional>
 
@@ -189,8 +190,9 @@ void CutReader::Read(ReaderThread& thread, const std::stop_token& stop) {
             decoder->SeekBefore(pictureSeconds_[from]);
             last.reset();
         }
-        // A picture that no decoded picture matches keeps no difference.
-        std::vector<float> differences(end - first, 0.0F);
+        // A picture that no decoded picture matches stays unread: a difference of 0 would say "no cut
+        // here" of a picture never seen.
+        std::vector<float> differences(end - first, std::numeric_limits<float>::quiet_NaN());
         Picture picture;
         bool more = true;
         while (!stop.stop_requested() && (more = decoder->Next(picture))) {
@@ -199,6 +201,8 @@ void CutReader::Read(ReaderThread& thread, const std::stop_token& stop) {
                 continue;
             if (*shown >= first && *shown < end && last)
                 differences[*shown - first] = picture.thumbnail.DifferenceFrom(last->second);
+            else if (*shown == 0 && first == 0)
+                differences[0] = 0; // the first picture has none before it to differ from
             last.emplace(*shown, picture.thumbnail);
             if (*shown + 1 >= end)
                 break;

@@ -44,16 +44,16 @@ float LumaThumbnail::DifferenceFrom(const LumaThumbnail& other) const {
     return static_cast<float>(total) * 100.0F / (255.0F * static_cast<float>(blocks_.size()));
 }
 
-float CutThreshold(CutSensitivity sensitivity) {
+CutRule CutThreshold(CutSensitivity sensitivity) {
     switch (sensitivity) {
     case CutSensitivity::Low:
-        return 8;
+        return {8, 8};
     case CutSensitivity::High:
-        return 2;
+        return {2, 2.5F};
     case CutSensitivity::Normal:
         break;
     }
-    return 4;
+    return {4, 4.5F};
 }
 
 CutScores::CutScores(std::size_t pictures)
@@ -86,10 +86,10 @@ std::optional<float> CutScores::Score(std::size_t picture) const {
     return differences_[picture] - differences_[picture - 1];
 }
 
-std::vector<std::size_t> CutScores::Cuts(float threshold) const {
+std::vector<std::size_t> CutScores::Cuts(CutRule rule) const {
     std::vector<std::size_t> cuts;
     for (std::size_t picture = 2; picture < differences_.size(); ++picture)
-        if (const auto score = Score(picture); score && *score >= threshold)
+        if (const auto score = Score(picture); score && *score >= rule.rise && differences_[picture] >= rule.floor)
             cuts.push_back(picture);
     return cuts;
 }

@@ -29,16 +29,37 @@ private:
     std::array<std::uint8_t, kColumns * kRows> blocks_{};
 };
 
-// How readily a picture counts as the first of a new shot: the least score a cut must have.
+// How readily a picture counts as the first of a new shot: the least rise of its difference over the
+// picture before's (its score), and the least difference in itself (the floor). The floor keeps a small
+// change in a still shot from counting, whose difference rises from nothing: a change over 5% of the
+// picture, even from black to white, differs by at most 5% x 219/255 x 100 = 4.3.
+//
+// Measured (difference and rise of every picture, the loop filter skipped as the reader does) on the
+// test clips: shots.mp4, 34 shots of many sources with a look-alike pair, and stills.mp4, still shots
+// where a caption and a lamp appear (5% of the picture each), a slow and a fast pan, a flash, a fade out
+// and in, and cuts between grey shots of like brightness:
+//   every hard cut          difference >= 5.25, rise >= 5.07 (the look-alike pair; the grey cuts 6.24, 5.92)
+//   caption (white on black), lamp    difference <= 4.28, rise <= 4.10
+//   pans (3 and 24 px a picture)  difference <= 4.22, rise <= 1.68
+//   fades                   rise <= 0.75
+//   flash (two white pictures)    difference 56, rise 56, into it and out of it
+// Normal (rise 4, floor 4.5) keeps every cut by 0.75 over the floor and 1.07 over the rise; the caption
+// rises past 4 and stays 0.22 under the floor, which no change of 5% of the picture can reach at any
+// contrast. High (2, 2.5) also takes such small changes; Low (8, 8) only changes of about a tenth of the
+// picture and more. A flash is two cuts at every
+// sensitivity: the differences of neighbouring pictures cannot tell it from a shot that ends at once.
 enum class CutSensitivity { Low, Normal, High };
-float CutThreshold(CutSensitivity sensitivity);
+struct CutRule {
+    float rise = 0;
+    float floor = 0;
+};
+CutRule CutThreshold(CutSensitivity sensitivity);
 
 // Every picture's difference from the picture before it, as far as it has been read: 4 bytes a picture.
 // A cut is a picture that differs from the one before it by much more than that one differed from its own
-// before: its score is the rise of the difference. So a steady pan or a fade, which differ a little at
-// every picture, score low; the picture after a cut, whose difference falls, scores nothing. A flash rises
-// as a cut does and counts as one. The first two pictures start no cut: the second has no difference
-// before it to rise from.
+// before, and much in itself: its score is the rise of the difference. So a steady pan or a fade, which
+// differ a little at every picture, score low; the picture after a cut, whose difference falls, scores
+// nothing. The first two pictures start no cut: the second has no difference before it to rise from.
 class CutScores {
 public:
     explicit CutScores(std::size_t pictures = 0);
@@ -50,8 +71,8 @@ public:
     std::size_t ReadCount() const { return readCount_; }
     // A picture's score; none until it and the picture before it are read.
     std::optional<float> Score(std::size_t picture) const;
-    // The pictures that start a new shot at this threshold, ascending.
-    std::vector<std::size_t> Cuts(float threshold) const;
+    // The pictures that start a new shot by this rule, ascending.
+    std::vector<std::size_t> Cuts(CutRule rule) const;
 
     // Every picture's difference, an unread one as NaN: what the cache keeps.
     const std::vector<float>& Differences() const { return differences_; }

@@ -3,6 +3,7 @@
 #include "CutReader.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace framequill {
 
@@ -17,6 +18,7 @@ void VideoCuts::Show(std::optional<CutSource> source, std::size_t pictureShown) 
     reader_.reset();
     Save();
     failure_.clear();
+    unmatched_ = 0;
     source_ = std::move(source);
     scores_ = CutScores(source_ ? source_->pictures.PictureCount() : 0);
     if (source_) {
@@ -72,6 +74,10 @@ QString VideoCuts::Status() const {
         return "The cuts cannot be found: " + failure_;
     if (!source_ || scores_.ReadCount() == scores_.Count())
         return {};
+    if (scores_.ReadCount() + unmatched_ == scores_.Count())
+        return QString("The cuts around %1 pictures cannot be found: no picture decoded from the video has "
+                       "their times")
+            .arg(unmatched_);
     return QString("Finding cuts: %1%").arg(static_cast<int>(ReadFraction() * 100));
 }
 
@@ -86,6 +92,10 @@ std::optional<std::size_t> VideoCuts::CutBefore(std::size_t picture) const {
 }
 
 void VideoCuts::Received(std::size_t first, const std::vector<float>& differences) {
+    // The reader tries each picture once in a pass: one it hands back unread cannot be read.
+    for (std::size_t i = 0; i < differences.size(); ++i)
+        if (std::isnan(differences[i]) && !scores_.IsRead(first + i))
+            ++unmatched_;
     scores_.Put(first, differences);
     unsaved_ = true;
     if (scores_.ReadCount() == scores_.Count())

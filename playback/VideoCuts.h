@@ -60,6 +60,8 @@ private:
     std::vector<std::size_t> cuts_;
     CutSensitivity sensitivity_ = CutSensitivity::Normal;
     QString failure_;
+    // Pictures the reader tried and could match to no decoded picture.
+    std::size_t unmatched_ = 0;
     bool unsaved_ = false;
 };
 

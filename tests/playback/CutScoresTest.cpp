@@ -83,6 +83,9 @@ const CutCase kCutCases[] = {
     {"a cut during a pan stands out of the pan", {0, 8, 8, 40, 8, 8}, {3}},
     {"a cut to a look-alike shot", {0, 0.5F, 0.5F, 5, 0.5F}, {3}},
     {"a fade differs a little, steadily", {0, 2, 3, 3, 3, 3, 2, 0}, {}},
+    // 5% of the picture from black to white, in a still shot: it rises from nothing, but is small.
+    {"a caption appearing in a still shot", {0, 0.1F, 0.1F, 4.3F, 0.1F, 0.1F}, {}},
+    {"a lamp switched on and off in a dim shot", {0, 0.3F, 0.3F, 3.8F, 0.3F, 3.5F, 0.3F}, {}},
     {"a shot whose second picture differs almost as much", {0, 1, 30, 32, 20, 5}, {2}},
     {"a flash counts, the picture after it does not", {0, 1, 40, 40, 1}, {2}},
     {"the last picture", {0, 1, 1, 50}, {3}},
@@ -129,7 +132,11 @@ TEST(CutScores, CountsWhatIsReadOnceAndKeepsFourBytesAPicture) {
     EXPECT_TRUE(scores.IsRead(5));
     EXPECT_FALSE(scores.IsRead(6));
     EXPECT_EQ(CutScores::FromDifferences(scores.Differences()).ReadCount(), 5U);
-    EXPECT_EQ(sizeof(scores.Differences()[0]) * scores.Count(), 40U);
+    // Kept and cached at 4 bytes a picture: a two-hour film's 172,800 pictures cost 0.7 MB.
+    CutCacheKey ten{"/a.mkv", 1, 2, 0, 10, 3}, twenty = ten;
+    twenty.pictures = 20;
+    EXPECT_EQ(EncodeCutCache(twenty, std::vector<float>(20)).size() - EncodeCutCache(ten, scores.Differences()).size(),
+              40U);
 }
 
 const CutCacheKey kKey{"/films/a.mkv", 123456789, 1700000000123456789, 0, 5};

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 
@@ -26,9 +27,9 @@ class CutsTest : public QObject {
     MediaPlayer& player() { return *window_->MediaPlayer1; }
     VideoCuts& cuts() { return *window_->Cuts1; }
 
-    static std::vector<std::size_t> knownCuts() {
+    static std::vector<std::size_t> knownCuts(const char* list = "shots_cuts.txt") {
         std::vector<std::size_t> cuts;
-        std::ifstream in(Media("shots_cuts.txt"));
+        std::ifstream in(Media(list));
         for (std::size_t cut; in >> cut;)
             cuts.push_back(cut);
         return cuts;
@@ -124,6 +125,42 @@ private slots:
         QCOMPARE(cuts().Cuts(), knownCuts());
         const auto source = player().Cuts();
         QVERIFY(LoadCutCache(cacheFile().toStdString(), source->key));
+    }
+
+    // A caption and a lamp appearing in still shots (5% of the picture each), pans and fades are no cuts
+    // at the Normal sensitivity, and a cut between grey shots of like brightness is; a flash is two cuts
+    // (into it and out of it), as neighbouring pictures' differences cannot tell it from a shot's end.
+    void smallChangesPansAndFadesAreNoCuts() {
+        open("stills.mp4");
+        QTRY_VERIFY_WITH_TIMEOUT(read(), 60000);
+        std::vector<std::size_t> expected = knownCuts("stills_cuts.txt");
+        const auto flash = knownCuts("stills_flash.txt");
+        QCOMPARE(flash.size(), std::size_t(2));
+        expected.insert(expected.end(), flash.begin(), flash.end());
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(cuts().Cuts(), expected);
+    }
+
+    // Times that no decoded picture has (here every picture's time a thousand seconds late): the pictures
+    // stay unread, never read as "no cut", and the strip says why.
+    void picturesThatNoDecodedPictureMatchesStayUnreadAndAreSaidSo() {
+        open("shots.mp4");
+        auto source = player().Cuts();
+        std::vector<double> late;
+        for (std::size_t picture = 0; picture < source->pictures.PictureCount(); ++picture)
+            late.push_back(source->pictures.Seconds(picture) + 1000);
+        source->pictures = FrameGrid(std::move(late), 24000.0 / 1001);
+        source->key.contentDigest ^= 1;
+        window_->ShowCuts(source);
+        QTRY_COMPARE_WITH_TIMEOUT(cuts().Status(),
+                                  QString("The cuts around %1 pictures cannot be found: no picture decoded from the "
+                                          "video has their times")
+                                      .arg(source->pictures.PictureCount()),
+                                  60000);
+        QVERIFY(cuts().Cuts().empty());
+        window_->ShowCuts(std::nullopt);
+        QVERIFY(!LoadCutCache(CutCachePath(CutCacheFolder(), source->key), source->key)->empty() &&
+                std::isnan(LoadCutCache(CutCachePath(CutCacheFolder(), source->key), source->key)->at(5)));
     }
 };
 
