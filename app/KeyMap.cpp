@@ -49,6 +49,7 @@ KeyMap::~KeyMap() {
 void KeyMap::ShareMainWindowKeys() {
     for (GlyphButton* button : {main_.bttTxtFile, main_.bttVideoFile, main_.bttSave, main_.bttGoto,
                                 main_.bttMarkBeginning, main_.bttMarkNext, main_.bttMarkEnd}) {
+        mnemonicKeys_ << button->shortcut();
         auto* shortcut = new QShortcut(button->shortcut(), &video_);
         // At once, as the button's own key does; a greyed button ignores the click.
         connect(shortcut, &QShortcut::activated, button, [button] { button->click(); });
@@ -83,11 +84,17 @@ bool KeyMap::IsProgramKey(const QKeyEvent& key) const {
 // A control that wants a key for itself says so when the toolkit asks before looking for shortcuts (the
 // frame field wants Ctrl+Left for a word move, every line edit Ctrl+E); in the program's two windows the
 // program's own keys are never given to a control: the question is answered before the control hears it.
+// A button's Alt key reaches a control only when the button is greyed (no video open yet); it is still
+// the button's key, not a letter to type.
 bool KeyMap::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::ShortcutOverride || !IsProgramKey(*static_cast<QKeyEvent*>(event)))
-        return false;
     const auto* widget = qobject_cast<QWidget*>(watched);
-    return widget && (widget->window() == &main_ || widget->window() == &video_);
+    if (!widget || (widget->window() != &main_ && widget->window() != &video_))
+        return false;
+    if (event->type() == QEvent::ShortcutOverride)
+        return IsProgramKey(*static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::KeyPress)
+        return mnemonicKeys_.contains(QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()));
+    return false;
 }
 
 void KeyMap::PlayOrPause() {

@@ -72,6 +72,8 @@ private:
     TMainForm& main_;
     TFormVideo& video_;
     QList<QKeySequence> programKeys_;
+    // The main window's buttons' Alt keys.
+    QList<QKeySequence> mnemonicKeys_;
 };
 
 } // namespace framequill

@@ -38,7 +38,7 @@ constexpr const char* kToolTip =
     "Blue: the selected line's start, red: its end, shaded: its span; lighter: the other lines.\n"
     "Click: move the video there. Drag: time the selected line from the press to the release.\n"
     "Drag a mark: move it. Shift+click: start here. Ctrl+click: end here. Ctrl + wheel: zoom.\n"
-    "White lines: cuts; dotted: keyframes, possible cuts. A drag snaps its start onto a cut near it and its\n"
+    "White lines: cuts; dotted, until the cuts are found: keyframes, possible cuts. A drag snaps its start onto a cut near it and its\n"
     "end a little before one; hold Shift while dragging not to snap. Right-click: cut sensitivity.";
 
 QString Clock(double seconds) {
@@ -223,11 +223,12 @@ QRect SoundStrip::FailureRect() const {
     return {6, 16, width() - 12, fontMetrics().height() + 2};
 }
 
-// Ticks at the boundaries of every so many pictures, so that labels do not crowd, each labelled with its
-// frame number and time.
-void SoundStrip::PaintRuler(QPainter& painter, const QRect& area) const {
+std::vector<SoundStrip::RulerLabel> SoundStrip::RulerLabels(int left, int right) const {
     static constexpr std::size_t kSteps[] = {1,   2,    5,    10,   25,    50,    100,  250,
                                              500, 1000, 2500, 5000, 10000, 25000, 50000};
+    std::vector<RulerLabel> labels;
+    if (!source_)
+        return labels;
     const double pixelsPerPicture = static_cast<double>(PixelsPerColumn()) / PicturesPerColumn();
     std::size_t step = kSteps[std::size(kSteps) - 1];
     for (const std::size_t candidate : kSteps)
@@ -235,21 +236,22 @@ void SoundStrip::PaintRuler(QPainter& painter, const QRect& area) const {
             step = candidate;
             break;
         }
+    // A label reaches right of its tick: ticks left of the area may write into it.
+    const std::size_t first = BoundaryNear(std::max(0, left - kLabelSpacing));
+    const std::size_t last = BoundaryNear(right + 1);
+    // Zoomed out, a column holds several pictures: the tick stands at the left of the one that holds it.
+    for (std::size_t tick = (first + step - 1) / step * step; tick <= last; tick += step)
+        labels.push_back({LeftOf(tick), QString("%1  %2").arg(FrameAt(tick)).arg(Clock(SecondsAt(tick)))});
+    return labels;
+}
+
+void SoundStrip::PaintRuler(QPainter& painter, const QRect& area) const {
     painter.setFont(SmallFont());
     painter.setPen(kRuler);
-    // A label reaches right of its tick: ticks left of the area may write into it.
-    const std::size_t first = BoundaryNear(std::max(0, area.left() - kLabelSpacing));
-    const std::size_t last = BoundaryNear(area.right() + 1);
-    for (std::size_t tick = first / step * step; tick <= last; tick += step) {
-        // Zoomed out, the boundary is the first picture of the tick's column.
-        const auto fromCentre = static_cast<std::ptrdiff_t>(tick) - static_cast<std::ptrdiff_t>(centre_);
-        const std::size_t picture =
-            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(centre_) +
-                                     FloorDivided(fromCentre, PicturesPerColumn()) * PicturesPerColumn());
-        const int x = LeftOf(picture);
-        painter.drawLine(x, 0, x, kTickHeight - 1);
-        painter.drawText(QRect(x + 2, kTickHeight, kLabelSpacing - 4, 12), Qt::AlignLeft | Qt::AlignTop,
-                         QString("%1  %2").arg(FrameAt(picture)).arg(Clock(SecondsAt(picture))));
+    for (const RulerLabel& label : RulerLabels(area.left(), area.right())) {
+        painter.drawLine(label.x, 0, label.x, kTickHeight - 1);
+        painter.drawText(QRect(label.x + 2, kTickHeight, kLabelSpacing - 4, 12), Qt::AlignLeft | Qt::AlignTop,
+                         label.text);
     }
 }
 

@@ -60,6 +60,13 @@ public:
     int PicturesPerColumn() const;
     // The left edge of the column that holds the picture `fromCentre` pictures after the one on screen.
     int ColumnLeft(std::ptrdiff_t fromCentre) const;
+    // The ruler's ticks over the strip's area: each at a boundary of every so many pictures, at the left
+    // of the column that holds its picture, labelled with its frame number and time.
+    struct RulerLabel {
+        int x;
+        QString text;
+    };
+    std::vector<RulerLabel> RulerLabels(int left, int right) const;
     const SoundColumns& Columns() const { return columns_; }
     // Why the sound cannot be read, once the reading failed; empty otherwise.
     const QString& Failure() const { return failure_; }
@@ -96,6 +103,8 @@ private:
         Qt::KeyboardModifiers modifiers;
         // A start or an end near a cut snaps to it, unless Shift is held while dragging.
         bool snapping = false;
+        // The press moved far enough to be a drag; one that did not is a click, wherever it was.
+        bool moved = false;
     };
 
     // Division rounded towards minus infinity: the column a place left of the centre lies in.

@@ -145,8 +145,10 @@ void SoundStrip::mouseMoveEvent(QMouseEvent* event) {
             unsetCursor();
         return;
     }
-    if (gesture_->kind == Gesture::Kind::Pressed && std::abs(x - gesture_->pressX) >= kDragPixels &&
-        !(gesture_->modifiers & (Qt::ShiftModifier | Qt::ControlModifier)))
+    // A press that moves is a drag, whatever keys were held when it began.
+    if (std::abs(x - gesture_->pressX) >= kDragPixels)
+        gesture_->moved = true;
+    if (gesture_->kind == Gesture::Kind::Pressed && gesture_->moved)
         gesture_->kind = Gesture::Kind::Dragging;
     if (gesture_->kind != Gesture::Kind::Pressed) {
         gesture_->current = BoundaryNear(x);
@@ -159,6 +161,9 @@ void SoundStrip::mouseMoveEvent(QMouseEvent* event) {
 void SoundStrip::mouseReleaseEvent(QMouseEvent* event) {
     if (!gesture_ || event->button() != Qt::LeftButton)
         return;
+    // A mark pressed and let go where it was is a click on the strip.
+    if (!gesture_->moved)
+        gesture_->kind = Gesture::Kind::Pressed;
     const auto span = SelectedSpan();
     const Gesture done = *std::exchange(gesture_, std::nullopt);
     update();

@@ -38,6 +38,9 @@ public:
     StreamDecoding(std::string path, int stream, AVMediaType type, std::string what,
                    const std::stop_token& stop, bool moveByPictures,
                    const std::function<void(AVCodecContext&)>& configure = {});
+    // FFmpeg is handed this object's own address to ask whether to stop: it stays where it was made.
+    StreamDecoding(const StreamDecoding&) = delete;
+    StreamDecoding& operator=(const StreamDecoding&) = delete;
 
     // Opens the file afresh, at its start; the decoder starts again.
     void Reopen();

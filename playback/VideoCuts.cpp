@@ -62,7 +62,8 @@ void VideoCuts::SetSensitivity(CutSensitivity sensitivity) {
 
 const std::vector<std::size_t>& VideoCuts::Keyframes() const {
     static const std::vector<std::size_t> none;
-    return source_ ? source_->keyframes : none;
+    // Possible cuts stand in only until every picture's difference is known.
+    return source_ && scores_.ReadCount() < scores_.Count() ? source_->keyframes : none;
 }
 
 double VideoCuts::ReadFraction() const {

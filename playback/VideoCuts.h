@@ -31,7 +31,7 @@ public:
     void SetSensitivity(CutSensitivity sensitivity);
     CutSensitivity Sensitivity() const { return sensitivity_; }
 
-    // The cuts found so far and the keyframes, as pictures, ascending.
+    // The cuts found so far, and the keyframes while some pictures are still unread, as pictures, ascending.
     const std::vector<std::size_t>& Cuts() const { return cuts_; }
     const std::vector<std::size_t>& Keyframes() const;
     // Every picture's difference, as far as it is read.

@@ -70,6 +70,9 @@ TFormVideo::TFormVideo(std::function<void(const std::string&)> setFrameText)
     setWindowTitle("Video");
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
+    // The user times from the keyboard in the main window while the mouse is over the strip and the
+    // player: their tooltips show though this window is not the active one.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 
     // The picture covers Panel1 from its top-left corner, bevel included.
     Panel1 = MakePanel(this, "Panel1");

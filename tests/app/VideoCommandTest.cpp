@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QShortcut>
 #include <QStyleOptionSlider>
+#include <QToolTip>
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -1706,6 +1707,67 @@ private slots:
         Xdotool(QStringList{"mousemove"} + at(250, 3) +
                 QStringList{"keydown", "shift", "click", "1", "keyup", "shift"});
         QTRY_COMPARE(line(0), std::string("{251}{252}one"));
+    }
+
+    // On the strip a press that moves is a drag, though Shift was held before it; a press on a mark that
+    // does not move is a click; the marks' tooltips show while the main window is the active one.
+    void aPressThatMovesIsADragAndOneThatDoesNotIsAClick() {
+        loadLines("{}{}one\n");
+        openVideo("bursts_late_sound.mp4");
+        const FrameGrid grid = player().Sound()->pictures;
+        QCOMPARE(goTo(grid.NumberOf(24)), 24);
+        QTRY_VERIFY(readAround(24));
+        select(0);
+        const auto at = [&](int picture, int pixels = 0) {
+            const QPoint global = strip().mapToGlobal(
+                QPoint(strip().ColumnLeft(picture - static_cast<int>(strip().Centre())) + pixels, strip().height() / 2));
+            return QStringList{QString::number(global.x()), QString::number(global.y())};
+        };
+        const auto frame = [&](int picture) { return std::to_string(grid.NumberOf(static_cast<std::size_t>(picture))); };
+        Xdotool(QStringList{"mousemove"} + at(20) + QStringList{"keydown", "shift", "mousedown", "1", "mousemove"} +
+                at(24) + QStringList{"mousemove"} + at(28) + QStringList{"mouseup", "1", "keyup", "shift"});
+        QTRY_COMPARE(line(0), "{" + frame(20) + "}{" + frame(28) + "}one");
+        QCOMPARE(MainForm->Undo1->text(), QString("Undo Span"));
+
+        MainForm->activateWindow();
+        QTRY_VERIFY(MainForm->isActiveWindow());
+        Xdotool(QStringList{"mousemove"} + at(28, 1));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QString("End: frame %1 (drag to move)").arg(QString::fromStdString(frame(28))));
+
+        Xdotool(QStringList{"mousemove"} + at(20, 2) + QStringList{"click", "1"});
+        QTRY_COMPARE(player().Position(), grid.NumberOf(20));
+        QCOMPARE(line(0), "{" + frame(20) + "}{" + frame(28) + "}one");
+    }
+
+    // Fully zoomed out, each ruler label names the picture at its tick, wherever the picture on screen is.
+    void theRulerNamesThePictureAtEachTick() {
+        openVideo("shots.mp4");
+        goTo(203);
+        const QPoint over = strip().mapToGlobal(QPoint(strip().width() / 2, strip().height() / 2));
+        Xdotool({"mousemove", QString::number(over.x()), QString::number(over.y()), "keydown", "ctrl", "click",
+                 "--repeat", "12", "--delay", "30", "5", "keyup", "ctrl"});
+        QTRY_COMPARE(strip().PicturesPerColumn(), 8);
+        const auto labels = strip().RulerLabels(0, strip().width());
+        QVERIFY(!labels.empty());
+        QCOMPARE(labels.front().text, QString("0  0:00.0"));
+        for (const auto& label : labels)
+            QCOMPARE(label.x, strip().ColumnLeft(label.text.section(' ', 0, 0).toInt() - 203));
+    }
+
+    // With no video open the greyed buttons' Alt keys type nothing into the frame field.
+    void aGreyedButtonsAltKeyTypesNothing() {
+        MainForm->activateWindow();
+        QTRY_VERIFY(MainForm->isActiveWindow());
+        MainForm->edFrameNumber->setFocus();
+        MainForm->edFrameNumber->setText("1");
+        QString expected = "1";
+        for (const char* key : {"alt+g", "alt+b", "alt+e", "alt+n"}) {
+            // The digit after it is typed: the Alt key was handled before it.
+            Xdotool({"key", key, "3"});
+            expected += "3";
+            QTRY_COMPARE(field(), expected);
+        }
     }
 
     // Lines that break the chosen timing rules are marked in the list, their tooltips saying what is

@@ -80,6 +80,8 @@ private slots:
         QVERIFY(cuts().Status().startsWith("Finding cuts: "));
         QTRY_VERIFY_WITH_TIMEOUT(read(), 60000);
         QCOMPARE(cuts().Cuts(), knownCuts());
+        // Once the cuts are known, keyframes stand for nothing.
+        QVERIFY(cuts().Keyframes().empty());
         QCOMPARE(cuts().CutAfter(0), knownCuts().front());
         QCOMPARE(cuts().CutAfter(knownCuts()[3]), knownCuts()[4]);
         QCOMPARE(cuts().CutBefore(knownCuts()[3]), knownCuts()[2]);
