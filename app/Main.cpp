@@ -446,9 +446,7 @@ void TMainForm::CheckTimingNow() {
             FormVideo->SoundStrip1->SetMinimumGap(0);
         return;
     }
-    const auto at = [grid](std::int32_t frame) {
-        return PictureAt{grid->PictureOrEnd(frame), grid->SpanOf(frame).own};
-    };
+    const PictureAtFrame at = PicturesForChecks(*grid);
     std::vector<std::vector<std::string>> problems(script_->Lines().size());
     for (const TimingProblem& problem : CheckTiming(script_->Lines(), RuleSets()[*rules_], at))
         problems[problem.line].push_back(problem.text);

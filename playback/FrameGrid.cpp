@@ -94,4 +94,8 @@ PictureSpan FrameGrid::SpanOf(std::int32_t number) const {
     return span;
 }
 
+PictureAtFrame PicturesForChecks(const FrameGrid& grid) {
+    return [&grid](std::int32_t frame) { return PictureAt{grid.PictureOrEnd(frame), grid.SpanOf(frame).own}; };
+}
+
 } // namespace framequill

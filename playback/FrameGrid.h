@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/TimedExport.h"
+#include "script/TimingChecks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -60,5 +61,9 @@ private:
     std::vector<double> seconds_;
     double rate_ = 1;
 };
+
+// Where the timing checks find a frame number's picture: the picture a line starting there shows on, or
+// the end past the last picture, with its time. The grid must outlive what is made.
+PictureAtFrame PicturesForChecks(const FrameGrid& grid);
 
 } // namespace framequill

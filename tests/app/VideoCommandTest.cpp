@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QShortcut>
 #include <QStyleOptionSlider>
+#include <QThread>
 #include <QToolTip>
 
 #include <QRegularExpression>
@@ -122,6 +123,17 @@ class VideoCommandTest : public QObject {
         std::ofstream(JournalPathFor(JournalFolder(), file), std::ios::binary | std::ios::app) << tail;
     }
     LineHistory& history() { return *MainForm->findChild<LineHistory*>(); }
+    // Sends keys that must do nothing, then a digit typed into the frame field, and waits until it is
+    // there: the keys before it were handled by then, however late.
+    void keysThatDoNothing(const QStringList& keys) {
+        MainForm->activateWindow();
+        QTRY_VERIFY(MainForm->isActiveWindow());
+        MainForm->edFrameNumber->setFocus();
+        MainForm->edFrameNumber->end(false);
+        const QString typed = field() + "7";
+        Xdotool(QStringList{"key"} + keys + QStringList{"7"});
+        QTRY_COMPARE(field(), typed);
+    }
     std::string readFile(const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -152,11 +164,15 @@ class VideoCommandTest : public QObject {
         QTest::mouseClick(MainForm->bttVideoFile, Qt::LeftButton);
         QTest::qWait(30);
     }
+    // Reads lines from the test's text file; unsaved stamps of its earlier lines, which reading the file
+    // again offers back, are discarded.
     void loadLines(const std::string& content) {
         const std::string file = folder_.filePath("lines.txt").toStdString();
         std::ofstream(file, std::ios::binary) << content;
         dialogs_.answers.push_back(file);
-        QTest::mouseClick(MainForm->bttTxtFile, Qt::LeftButton);
+        const auto boxes = AnswerBoxes([&] { QTest::mouseClick(MainForm->bttTxtFile, Qt::LeftButton); }, "Discard");
+        for (const auto& box : boxes)
+            QVERIFY2(box.text.startsWith("Recover the unsaved lines of "), qPrintable(box.text));
     }
     void select(int line) { MainForm->lbTxt->setCurrentIndex(MainForm->Script().index(line)); }
     void typeFrame(const QString& text) {
@@ -898,8 +914,7 @@ private slots:
         // Reading a text file starts a new history.
         loadLines("a\nb\nc\n");
         QVERIFY(!MainForm->Undo1->isEnabled());
-        Xdotool({"key", "ctrl+z"});
-        QTest::qWait(100);
+        keysThatDoNothing({"ctrl+z"});
         QCOMPARE(MainForm->Script().Lines(), states[0]);
     }
 
@@ -991,7 +1006,7 @@ private slots:
         MainForm->bttMarkNextClick();
         Xdotool({"key", "ctrl+z"});
         QTRY_COMPARE(MainForm->Script().Lines(), (Script{"{10}{}a", "{}{}b", "{}{}c"}));
-        QTest::qWait(1000);
+        history().Journal()->Flush();
         std::ifstream in(journal, std::ios::binary);
         const JournalContents read =
             DecodeJournal(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
@@ -1178,7 +1193,8 @@ private slots:
             MainForm->bttMarkBeginningClick();
             goTo(20);
             MainForm->bttMarkEndClick();
-            QTest::qWait(1000);
+            // Told by the writer when its write fails, with no further stamp.
+            QTRY_VERIFY(!history().Journal());
         });
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, SIG_DFL);
@@ -1275,7 +1291,9 @@ private slots:
 
     // While playing, a tick writes the frame, and Begin stamps the frame on screen at that moment. The
     // video goes on playing while the check runs, so the bound is an order in time: the position read
-    // before the press <= the frame stamped <= the picture grabbed right after <= the position read last.
+    // before the press <= the frame stamped <= the picture grabbed after <= the position read last. The
+    // screen may put a picture up to 5.5 ms after the player names it (see the player's test), so the grab
+    // comes 8 ms after the stamp, and the last position 3 ms after the grab.
     void playbackIsFollowedAndMarkedAsSeen() {
         loadLines("{}{}one\n{}{}two\n");
         openVideo("h264_sound.mp4");
@@ -1287,22 +1305,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(trackBar().Position() > 0, true, 1000);
         for (int i = 0; i < 5; ++i) {
             QTest::qWait(170);
-            // A press that falls within the few milliseconds in which the screen and the player's clock
-            // take a picture change apart is made again 8 ms later.
-            int before = 0, stamped = 0, seen = 0, after = 0;
-            for (int attempt = 0; attempt < 2; ++attempt) {
-                select(0);
-                before = player().Position();
-                MainForm->bttMarkBeginningClick();
-                seen = onScreen();
-                after = player().Position();
-                stamped = std::stoi(line(0).substr(1));
-                if (before <= stamped && stamped <= seen && seen <= after)
-                    break;
-                QTest::qWait(8);
-            }
+            select(0);
+            const int before = player().Position();
+            MainForm->bttMarkBeginningClick();
+            QThread::msleep(8);
+            const int seen = onScreen();
+            QThread::msleep(3);
+            const int after = player().Position();
+            const int stamped = std::stoi(line(0).substr(1));
             QVERIFY2(before <= stamped && stamped <= seen && seen <= after,
-                     qPrintable(QString("before %1 stamped %2 seen %3").arg(before).arg(stamped).arg(seen)));
+                     qPrintable(QString("before %1 stamped %2 seen %3 after %4").arg(before).arg(stamped).arg(seen).arg(after)));
         }
         // Typed text is overwritten at the next tick that changes the number.
         typeFrame("abc");
@@ -1656,8 +1668,7 @@ private slots:
             QCOMPARE(field(), QString::number(cut));
             QCOMPARE(trackBar().Position(), cut);
         }
-        Xdotool({"key", "ctrl+Page_Down"});
-        QTest::qWait(100);
+        keysThatDoNothing({"ctrl+Page_Down"});
         QCOMPARE(onScreen(), cuts.back());
         goTo(cuts[5] + 3);
         for (int i = 5; i >= 0; --i) {
@@ -1834,8 +1845,7 @@ private slots:
         off->trigger();
         QVERIFY(tip(3).isEmpty() && tip(4).isEmpty());
         select(1);
-        Xdotool({"key", "F8"});
-        QTest::qWait(100);
+        keysThatDoNothing({"F8"});
         QCOMPARE(MainForm->SelectedLine(), std::optional<std::size_t>(1));
     }
 
@@ -1925,7 +1935,7 @@ private slots:
                      "mousemove", QString::number(x), QString::number(middle.y()), "mouseup", "1"});
         };
         dragTo(middle.x() + 60);
-        QTest::qWait(200);
+        keysThatDoNothing({});
         QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}one", "{}{}two", "{}{}three"}));
         QCOMPARE(player().Position(), grid.NumberOf(450));
         // The boundary nearest each edge of the strip.

@@ -100,11 +100,10 @@ private slots:
         std::vector<std::size_t> withoutLookAlike = knownCuts();
         std::erase(withoutLookAlike, std::size_t(699));
         QCOMPARE(cuts().Cuts(), withoutLookAlike);
-        QVERIFY(read());
         cuts().SetSensitivity(CutSensitivity::High);
+        QCOMPARE(changed.count(), 2);
         const auto known = knownCuts();
         QVERIFY(std::includes(cuts().Cuts().begin(), cuts().Cuts().end(), known.begin(), known.end()));
-        QVERIFY(read());
     }
 
     // A second open of the same file shows every cut at once from the cache; a cache cut short is no cache:

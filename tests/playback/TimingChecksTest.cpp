@@ -1,21 +1,19 @@
+#include "playback/FrameGrid.h"
 #include "script/TimingChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace framequill {
 namespace {
 
-// A frame shows the first picture whose time is at or after frame / rate, as players read it.
+// The pictures as the program reads them, from the same frame grid.
 PictureAtFrame Grid(std::vector<double> seconds, double rate) {
-    return [seconds = std::move(seconds), rate](std::int32_t frame) {
-        const auto shown = std::lower_bound(seconds.begin(), seconds.end(), frame / rate - 0.00075);
-        const auto picture =
-            static_cast<std::size_t>(std::min<std::ptrdiff_t>(shown - seconds.begin(), seconds.size() - 1));
-        return PictureAt{picture, seconds[picture]};
-    };
+    auto grid = std::make_shared<const FrameGrid>(std::move(seconds), rate);
+    return [grid, at = PicturesForChecks(*grid)](std::int32_t frame) { return at(frame); };
 }
 
 PictureAtFrame OneRate(double rate) {
@@ -37,13 +35,27 @@ std::vector<std::pair<std::size_t, std::string>> Found(const Script& lines, cons
     return found;
 }
 
-TEST(TimingChecks, TheRuleSetsAreTheDeliveryRules) {
+// Each rule set flags what it must and passes what it allows, at its own limits: at 25 a second, a gap of
+// one picture, 18 characters a second, and 17 a second on a row of 40 characters.
+TEST(TimingChecks, EachRuleSetHoldsItsOwnLimits) {
+    const Script lines{"{0}{50}Thirty-six characters in two seconds", "{51}{110}" + std::string(40, 'x'),
+                       "{120}{160}ok"};
+    const auto kinds = [&](const TimingRules& rules) {
+        std::vector<std::pair<std::size_t, TimingProblemKind>> found;
+        for (const auto& problem : CheckTiming(lines, rules, OneRate(25)))
+            found.emplace_back(problem.line, problem.kind);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    using Kind = TimingProblemKind;
     ASSERT_EQ(RuleSets().size(), 3u);
     EXPECT_EQ(RuleSets()[0].name, "Netflix (English)");
+    EXPECT_EQ(kinds(RuleSets()[0]), (std::vector<std::pair<std::size_t, Kind>>{{0, Kind::ShortGap}}));
     EXPECT_EQ(RuleSets()[1].name, "Netflix (other languages)");
-    EXPECT_EQ(RuleSets()[1].maximumCharactersPerSecond, 17);
+    EXPECT_EQ(kinds(RuleSets()[1]),
+              (std::vector<std::pair<std::size_t, Kind>>{{0, Kind::ShortGap}, {0, Kind::TooFast}}));
     EXPECT_EQ(RuleSets()[2].name, "Relaxed");
-    EXPECT_EQ(RuleSets()[2].minimumGapPictures, 1);
+    EXPECT_EQ(kinds(RuleSets()[2]), (std::vector<std::pair<std::size_t, Kind>>{}));
 }
 
 // Gaps count pictures and durations the pictures' own times, so the same rule holds at every rate.
