@@ -182,8 +182,8 @@ void LineHistory::Saved(const std::string& path) {
     } catch (const JournalBusy&) {
         Refuse(BusyText(), false, true);
     } catch (const Error& error) {
-        Refuse("Changes cannot be kept for recovery: the journal of " + base_ + " cannot be used: " +
-                   error.what(),
+        Refuse("Changes cannot be kept for recovery: the journal of " + base_ +
+                   " cannot be used: " + error.what(),
                false);
     }
 }
@@ -269,9 +269,10 @@ void LineHistory::Discarded() {
 
 void LineHistory::Postponed() {
     found_.reset();
-    Refuse("Changes cannot be kept for recovery: the unsaved lines of an earlier run stay in the journal of " +
-               base_ + " until they are recovered or discarded",
-           false, true);
+    Refuse(
+        "Changes cannot be kept for recovery: the unsaved lines of an earlier run stay in the journal of " +
+            base_ + " until they are recovered or discarded",
+        false, true);
 }
 
 } // namespace framequill

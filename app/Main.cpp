@@ -386,7 +386,8 @@ void TMainForm::OfferRecovery() {
     if (offer->unreadable > 0 && offer->unreadableAtEnd)
         text += offer->unreadable == 1
                     ? QString("\n\n1 change at the end could not be read and is left out.")
-                    : QString("\n\n%1 changes at the end could not be read and are left out.").arg(offer->unreadable);
+                    : QString("\n\n%1 changes at the end could not be read and are left out.")
+                          .arg(offer->unreadable);
     else if (offer->unreadable > 0)
         text += offer->unreadable == 1
                     ? QString("\n\n1 change could not be read and is left out.")
@@ -394,9 +395,10 @@ void TMainForm::OfferRecovery() {
     if (offer->refused == 1)
         text += "\n\n1 change is left out: its line no longer reads as it did when the change was made.";
     else if (offer->refused > 1)
-        text += QString("\n\n%1 changes are left out: their lines no longer read as they did when the changes "
-                        "were made.")
-                    .arg(offer->refused);
+        text +=
+            QString("\n\n%1 changes are left out: their lines no longer read as they did when the changes "
+                    "were made.")
+                .arg(offer->refused);
     QMessageBox box(QMessageBox::Question, "Framequill", text, QMessageBox::NoButton, this);
     QPushButton* recover = box.addButton("&Recover", QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton("&Discard", QMessageBox::DestructiveRole);

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the line splitter, the line parser and formatter, the normaliser and the
 // integer conversion, and checks the properties the rest of the program builds on.
+#include "FuzzCheck.h"
 #include "script/IntegerConversion.h"
 #include "script/ScriptFile.h"
 #include "script/TimingLine.h"
@@ -13,13 +14,6 @@
 using namespace framequill;
 
 namespace {
-
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        __builtin_printf("broken: %s\n", what);
-        std::abort();
-    }
-}
 
 // An independent reading of what the conversion must accept.
 std::optional<std::int32_t> ReferenceConversion(const std::string& text) {

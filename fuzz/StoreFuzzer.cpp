@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the decoders of the files the program keeps between runs and reads back
 // later, which anything may have written: the recovery journal and the cuts' cache. Neither may crash or
 // throw anything but the program's own error, and what they accept must hold together.
+#include "FuzzCheck.h"
 #include "playback/CutCache.h"
 #include "script/Errors.h"
 #include "script/Journal.h"
@@ -15,13 +16,6 @@ using namespace framequill;
 
 namespace {
 
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        __builtin_printf("broken: %s\n", what);
-        std::abort();
-    }
-}
-
 void FuzzJournal(const std::string& bytes) {
     JournalContents journal;
     try {
@@ -31,10 +25,12 @@ void FuzzJournal(const std::string& bytes) {
     }
     // Every record read is one that was written whole: encoding it again gives bytes found in the input.
     for (const JournalRecord& record : journal.records)
-        Check(bytes.find(EncodeJournalRecord(record)) != std::string::npos, "a record read was never written");
+        Check(bytes.find(EncodeJournalRecord(record)) != std::string::npos,
+              "a record read was never written");
     const Script file{"{}{}a", "{}{}b", "{10}{}c", "", "{}{}a"};
     const JournalReplay replay = ReplayJournal(file, journal.records);
-    Check(replay.made.size() + replay.refused == journal.records.size(), "a change was neither made nor refused");
+    Check(replay.made.size() + replay.refused == journal.records.size(),
+          "a change was neither made nor refused");
     Check(replay.lines.size() == file.size(), "a replay added or removed lines");
     Script undone = replay.lines;
     for (auto made = replay.made.rbegin(); made != replay.made.rend(); ++made)

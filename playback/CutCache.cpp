@@ -1,7 +1,7 @@
 #include "CutCache.h"
 
-#include "script/FileWriting.h"
 #include "script/ContentHash.h"
+#include "script/FileWriting.h"
 #include "script/StoreFile.h"
 
 #include <fcntl.h>
@@ -105,7 +105,8 @@ std::filesystem::path CutCacheFolder() {
 }
 
 std::filesystem::path CutCachePath(const std::filesystem::path& folder, const CutCacheKey& key) {
-    return folder / HashedStoreName(std::filesystem::path(key.path).filename().string(), EncodeKey(key), ".cuts");
+    return folder /
+           HashedStoreName(std::filesystem::path(key.path).filename().string(), EncodeKey(key), ".cuts");
 }
 
 std::optional<std::vector<float>> LoadCutCache(const std::filesystem::path& file, const CutCacheKey& key) {

@@ -16,8 +16,8 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
-#include <limits>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace framequill {

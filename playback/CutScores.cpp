@@ -89,7 +89,8 @@ std::optional<float> CutScores::Score(std::size_t picture) const {
 std::vector<std::size_t> CutScores::Cuts(CutRule rule) const {
     std::vector<std::size_t> cuts;
     for (std::size_t picture = 2; picture < differences_.size(); ++picture)
-        if (const auto score = Score(picture); score && *score >= rule.rise && differences_[picture] >= rule.floor)
+        if (const auto score = Score(picture);
+            score && *score >= rule.rise && differences_[picture] >= rule.floor)
             cuts.push_back(picture);
     return cuts;
 }

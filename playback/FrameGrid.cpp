@@ -95,7 +95,9 @@ PictureSpan FrameGrid::SpanOf(std::int32_t number) const {
 }
 
 PictureAtFrame PicturesForChecks(const FrameGrid& grid) {
-    return [&grid](std::int32_t frame) { return PictureAt{grid.PictureOrEnd(frame), grid.SpanOf(frame).own}; };
+    return [&grid](std::int32_t frame) {
+        return PictureAt{grid.PictureOrEnd(frame), grid.SpanOf(frame).own};
+    };
 }
 
 } // namespace framequill

@@ -466,13 +466,12 @@ std::optional<CutSource> MediaPlayer::Cuts() const {
         return std::nullopt;
     const FrameGrid& grid = Grid();
     const FileIdentity& file = video_->file;
-    return CutSource{
-        file.Path(),
-        video_->videoStream,
-        grid,
-        video_->keyframes,
-        {file.Path(), file.Size(), file.ModifiedNanoseconds(), video_->videoStream, grid.PictureCount(),
-         file.ContentDigest()}};
+    return CutSource{file.Path(),
+                     video_->videoStream,
+                     grid,
+                     video_->keyframes,
+                     {file.Path(), file.Size(), file.ModifiedNanoseconds(), video_->videoStream,
+                      grid.PictureCount(), file.ContentDigest()}};
 }
 
 std::optional<std::size_t> MediaPlayer::PictureShown() {

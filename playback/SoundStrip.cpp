@@ -38,7 +38,8 @@ constexpr const char* kToolTip =
     "Blue: the selected line's start, red: its end, shaded: its span; lighter: the other lines.\n"
     "Click: move the video there. Drag: time the selected line from the press to the release.\n"
     "Drag a mark: move it. Shift+click: start here. Ctrl+click: end here. Ctrl + wheel: zoom.\n"
-    "White lines: cuts; dotted, until the cuts are found: keyframes, possible cuts. A drag snaps its start onto a cut near it and its\n"
+    "White lines: cuts; dotted, until the cuts are found: keyframes, possible cuts. A drag snaps its start "
+    "onto a cut near it and its\n"
     "end a little before one; hold Shift while dragging not to snap. Right-click: cut sensitivity.";
 
 QString Clock(double seconds) {

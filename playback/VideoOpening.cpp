@@ -6,8 +6,8 @@
 #include "script/StoreFile.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 #include <vector>

@@ -24,7 +24,8 @@ std::string ResolvedPath(const std::string& path) {
 }
 
 bool SameFile(int fd, const std::filesystem::path& path) {
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
            opened.st_ino == named.st_ino;
 }
@@ -37,7 +38,8 @@ std::filesystem::path JournalFolder() {
 
 std::filesystem::path JournalPathFor(const std::filesystem::path& folder, const std::string& textPath) {
     const std::string resolved = ResolvedPath(textPath);
-    return folder / HashedStoreName(std::filesystem::path(resolved).filename().string(), resolved, ".journal");
+    return folder /
+           HashedStoreName(std::filesystem::path(resolved).filename().string(), resolved, ".journal");
 }
 
 std::optional<JournalHeader> HeaderForFile(const std::string& textPath) {

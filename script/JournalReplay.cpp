@@ -20,7 +20,8 @@ std::optional<std::size_t> Moved(std::size_t line, Shift shift, std::size_t coun
 Selection MovedSelection(Selection selected, Shift shift, std::size_t count) {
     if (!selected || count == 0)
         return selected;
-    const Shift at = std::clamp<Shift>(static_cast<Shift>(*selected) + shift, 0, static_cast<Shift>(count) - 1);
+    const Shift at =
+        std::clamp<Shift>(static_cast<Shift>(*selected) + shift, 0, static_cast<Shift>(count) - 1);
     return static_cast<std::size_t>(at);
 }
 

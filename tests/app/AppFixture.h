@@ -98,7 +98,8 @@ inline KeyedBox AnswerBoxWithKey(const std::function<void()>& action, const QStr
             box->reject();
             return;
         }
-        result.seen = BoxSeen{box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())};
+        result.seen =
+            BoxSeen{box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())};
         Xdotool({"key", key});
         poll.setInterval(2000);
     });

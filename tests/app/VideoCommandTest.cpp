@@ -118,7 +118,8 @@ class VideoCommandTest : public QObject {
         {
             JournalWriter journal(JournalPathFor(JournalFolder(), file), *HeaderForFile(file));
             journal.Append({1700000000, {{{0, "{}{}a", "{10}{}a"}}, 0, 0}, "Begin"});
-            journal.Append({1700000060, {{{0, "{10}{}a", "{10}{20}a"}, {1, "{}{}b", "{20}{}b"}}, 0, 1}, "Next"});
+            journal.Append(
+                {1700000060, {{{0, "{10}{}a", "{10}{20}a"}, {1, "{}{}b", "{20}{}b"}}, 0, 1}, "Next"});
         }
         std::ofstream(JournalPathFor(JournalFolder(), file), std::ios::binary | std::ios::app) << tail;
     }
@@ -158,7 +159,6 @@ class VideoCommandTest : public QObject {
         return AnswerBoxes([&] { QTest::mouseClick(MainForm->bttMarkBeginning, Qt::LeftButton); });
     }
 
-
     void openVideo(const char* name) {
         dialogs_.answers.push_back(Media(name));
         QTest::mouseClick(MainForm->bttVideoFile, Qt::LeftButton);
@@ -170,7 +170,8 @@ class VideoCommandTest : public QObject {
         const std::string file = folder_.filePath("lines.txt").toStdString();
         std::ofstream(file, std::ios::binary) << content;
         dialogs_.answers.push_back(file);
-        const auto boxes = AnswerBoxes([&] { QTest::mouseClick(MainForm->bttTxtFile, Qt::LeftButton); }, "Discard");
+        const auto boxes =
+            AnswerBoxes([&] { QTest::mouseClick(MainForm->bttTxtFile, Qt::LeftButton); }, "Discard");
         for (const auto& box : boxes)
             QVERIFY2(box.text.startsWith("Recover the unsaved lines of "), qPrintable(box.text));
     }
@@ -960,7 +961,8 @@ private slots:
         // Read again in the same run: the same question, for what the run did since.
         boxes = open("Discard");
         QCOMPARE(boxes.size(), std::size_t(1));
-        QVERIFY2(boxes[0].text.startsWith(QString("Recover the unsaved lines of %1").arg(QString::fromStdString(file))),
+        QVERIFY2(boxes[0].text.startsWith(
+                     QString("Recover the unsaved lines of %1").arg(QString::fromStdString(file))),
                  qPrintable(boxes[0].text));
         QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}a", "{}{}b", "{}{}c"}));
         QVERIFY(!QFile::exists(QString::fromStdString(journalOf().string())));
@@ -1060,14 +1062,17 @@ private slots:
         // Stamps made meanwhile cannot be journaled, and say so once.
         auto boxes = stampFirstLine();
         QCOMPARE(boxes.size(), std::size_t(1));
-        QCOMPARE(boxes[0].text, QString("Changes cannot be kept for recovery: the unsaved lines of an earlier run stay "
-                                        "in the journal of %1 until they are recovered or discarded.")
-                                    .arg(QString::fromStdString(file)));
+        QCOMPARE(boxes[0].text,
+                 QString("Changes cannot be kept for recovery: the unsaved lines of an earlier run stay "
+                         "in the journal of %1 until they are recovered or discarded.")
+                     .arg(QString::fromStdString(file)));
         QVERIFY(stampFirstLine().empty());
         QCOMPARE(readFile(journal), kept);
 
-        std::filesystem::create_directory_symlink(folder_.path().toStdString(), folder_.filePath("linked").toStdString());
-        answered = AnswerBoxWithKey([&] { readText(folder_.filePath("linked/lines.txt").toStdString()); }, "alt+r");
+        std::filesystem::create_directory_symlink(folder_.path().toStdString(),
+                                                  folder_.filePath("linked").toStdString());
+        answered =
+            AnswerBoxWithKey([&] { readText(folder_.filePath("linked/lines.txt").toStdString()); }, "alt+r");
         QVERIFY(answered.seen && !answered.leftOpen);
         QCOMPARE(MainForm->Script().Lines(), (Script{"{10}{20}a", "{20}{}b", "{}{}c"}));
 
@@ -1086,10 +1091,11 @@ private slots:
         writeLines("new\na\nB\nc\n");
         const auto boxes = AnswerBoxes([&] { readText(file); }, "Recover");
         QCOMPARE(boxes.size(), std::size_t(1));
-        QVERIFY2(boxes[0].text.endsWith("The file has changed on disk since: the changes are made to it as it is "
-                                        "now.\n\n1 change is left out: its line no longer reads as it did when "
-                                        "the change was made."),
-                 qPrintable(boxes[0].text));
+        QVERIFY2(
+            boxes[0].text.endsWith("The file has changed on disk since: the changes are made to it as it is "
+                                   "now.\n\n1 change is left out: its line no longer reads as it did when "
+                                   "the change was made."),
+            qPrintable(boxes[0].text));
         QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}new", "{10}{}a", "{}{}B", "{}{}c"}));
         QCOMPARE(MainForm->Undo1->text(), QString("Undo Begin"));
     }
@@ -1132,9 +1138,10 @@ private slots:
 
         auto boxes = AnswerBoxes([&] { readText(file); });
         QCOMPARE(boxes.size(), std::size_t(1));
-        QCOMPARE(boxes[0].text, QString("%1 is being timed in another window of the program: changes here are "
-                                        "not kept for recovery.")
-                                    .arg(QString::fromStdString(file)));
+        QCOMPARE(boxes[0].text,
+                 QString("%1 is being timed in another window of the program: changes here are "
+                         "not kept for recovery.")
+                     .arg(QString::fromStdString(file)));
         QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}a", "{}{}b", "{}{}c"}));
         QVERIFY(stampFirstLine().empty());
         QVERIFY(!history().Journal());
@@ -1163,9 +1170,10 @@ private slots:
             c.make();
             auto boxes = AnswerBoxes([&] { readText(file); });
             QCOMPARE(boxes.size(), std::size_t(1));
-            QCOMPARE(boxes[0].text, QString("The recovery journal of %1 cannot be used: %2 (%3). It is left as it "
-                                            "is, and changes here are not kept for recovery.")
-                                        .arg(QString::fromStdString(file), c.what, QString::fromStdString(path)));
+            QCOMPARE(boxes[0].text,
+                     QString("The recovery journal of %1 cannot be used: %2 (%3). It is left as it "
+                             "is, and changes here are not kept for recovery.")
+                         .arg(QString::fromStdString(file), c.what, QString::fromStdString(path)));
             QVERIFY(stampFirstLine().empty());
             QCOMPARE(line(0), std::string("{5}{}a"));
             saveAs(file);
@@ -1199,8 +1207,9 @@ private slots:
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, SIG_DFL);
         QCOMPARE(boxes.size(), std::size_t(1));
-        QCOMPARE(boxes[0].text, QString("Changes cannot be kept for recovery: File too large. Nothing more is "
-                                        "journaled until the next text file or save."));
+        QCOMPARE(boxes[0].text,
+                 QString("Changes cannot be kept for recovery: File too large. Nothing more is "
+                         "journaled until the next text file or save."));
         QCOMPARE(line(0), std::string("{10}{20}a"));
         goTo(30);
         QVERIFY(AnswerBoxes([&] { MainForm->bttMarkEndClick(); }).empty());
@@ -1314,7 +1323,11 @@ private slots:
             const int after = player().Position();
             const int stamped = std::stoi(line(0).substr(1));
             QVERIFY2(before <= stamped && stamped <= seen && seen <= after,
-                     qPrintable(QString("before %1 stamped %2 seen %3 after %4").arg(before).arg(stamped).arg(seen).arg(after)));
+                     qPrintable(QString("before %1 stamped %2 seen %3 after %4")
+                                    .arg(before)
+                                    .arg(stamped)
+                                    .arg(seen)
+                                    .arg(after)));
         }
         // Typed text is overwritten at the next tick that changes the number.
         typeFrame("abc");
@@ -1731,12 +1744,16 @@ private slots:
         select(0);
         const auto at = [&](int picture, int pixels = 0) {
             const QPoint global = strip().mapToGlobal(
-                QPoint(strip().ColumnLeft(picture - static_cast<int>(strip().Centre())) + pixels, strip().height() / 2));
+                QPoint(strip().ColumnLeft(picture - static_cast<int>(strip().Centre())) + pixels,
+                       strip().height() / 2));
             return QStringList{QString::number(global.x()), QString::number(global.y())};
         };
-        const auto frame = [&](int picture) { return std::to_string(grid.NumberOf(static_cast<std::size_t>(picture))); };
-        Xdotool(QStringList{"mousemove"} + at(20) + QStringList{"keydown", "shift", "mousedown", "1", "mousemove"} +
-                at(24) + QStringList{"mousemove"} + at(28) + QStringList{"mouseup", "1", "keyup", "shift"});
+        const auto frame = [&](int picture) {
+            return std::to_string(grid.NumberOf(static_cast<std::size_t>(picture)));
+        };
+        Xdotool(QStringList{"mousemove"} + at(20) +
+                QStringList{"keydown", "shift", "mousedown", "1", "mousemove"} + at(24) +
+                QStringList{"mousemove"} + at(28) + QStringList{"mouseup", "1", "keyup", "shift"});
         QTRY_COMPARE(line(0), "{" + frame(20) + "}{" + frame(28) + "}one");
         QCOMPARE(MainForm->Undo1->text(), QString("Undo Span"));
 
@@ -1744,7 +1761,8 @@ private slots:
         QTRY_VERIFY(MainForm->isActiveWindow());
         Xdotool(QStringList{"mousemove"} + at(28, 1));
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), QString("End: frame %1 (drag to move)").arg(QString::fromStdString(frame(28))));
+        QCOMPARE(QToolTip::text(),
+                 QString("End: frame %1 (drag to move)").arg(QString::fromStdString(frame(28))));
 
         Xdotool(QStringList{"mousemove"} + at(20, 2) + QStringList{"click", "1"});
         QTRY_COMPARE(player().Position(), grid.NumberOf(20));
@@ -1756,8 +1774,8 @@ private slots:
         openVideo("shots.mp4");
         goTo(203);
         const QPoint over = strip().mapToGlobal(QPoint(strip().width() / 2, strip().height() / 2));
-        Xdotool({"mousemove", QString::number(over.x()), QString::number(over.y()), "keydown", "ctrl", "click",
-                 "--repeat", "12", "--delay", "30", "5", "keyup", "ctrl"});
+        Xdotool({"mousemove", QString::number(over.x()), QString::number(over.y()), "keydown", "ctrl",
+                 "click", "--repeat", "12", "--delay", "30", "5", "keyup", "ctrl"});
         QTRY_COMPARE(strip().PicturesPerColumn(), 8);
         const auto labels = strip().RulerLabels(0, strip().width());
         QVERIFY(!labels.empty());

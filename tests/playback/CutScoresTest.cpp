@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <sys/stat.h>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace framequill {
@@ -135,7 +135,8 @@ TEST(CutScores, CountsWhatIsReadOnceAndKeepsFourBytesAPicture) {
     // Kept and cached at 4 bytes a picture: a two-hour film's 172,800 pictures cost 0.7 MB.
     CutCacheKey ten{"/a.mkv", 1, 2, 0, 10, 3}, twenty = ten;
     twenty.pictures = 20;
-    EXPECT_EQ(EncodeCutCache(twenty, std::vector<float>(20)).size() - EncodeCutCache(ten, scores.Differences()).size(),
+    EXPECT_EQ(EncodeCutCache(twenty, std::vector<float>(20)).size() -
+                  EncodeCutCache(ten, scores.Differences()).size(),
               40U);
 }
 
@@ -201,7 +202,8 @@ TEST(CutCache, SavedInTheCacheFolderAndReadBackAndASecondSaveReplacesIt) {
 }
 
 TEST(CutCache, AnythingButARegularFileUnderItsNameIsNoCacheAndIsNeverWaitedOn) {
-    const auto folder = std::filesystem::temp_directory_path() / ("cut-cache-kinds-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("cut-cache-kinds-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const auto file = CutCachePath(folder, kKey);

@@ -153,11 +153,12 @@ private slots:
         source->pictures = FrameGrid(std::move(late), 24000.0 / 1001);
         source->key.contentDigest ^= 1;
         window_->ShowCuts(source);
-        QTRY_COMPARE_WITH_TIMEOUT(cuts().Status(),
-                                  QString("The cuts around %1 pictures cannot be found: no picture decoded from the "
-                                          "video has their times")
-                                      .arg(source->pictures.PictureCount()),
-                                  60000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            cuts().Status(),
+            QString("The cuts around %1 pictures cannot be found: no picture decoded from the "
+                    "video has their times")
+                .arg(source->pictures.PictureCount()),
+            60000);
         QVERIFY(cuts().Cuts().empty());
         window_->ShowCuts(std::nullopt);
         QVERIFY(!LoadCutCache(CutCachePath(CutCacheFolder(), source->key), source->key)->empty() &&

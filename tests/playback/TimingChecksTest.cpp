@@ -1,5 +1,5 @@
-#include "playback/FrameGrid.h"
 #include "script/TimingChecks.h"
+#include "playback/FrameGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@ namespace {
 // The pictures as the program reads them, from the same frame grid.
 PictureAtFrame Grid(std::vector<double> seconds, double rate) {
     auto grid = std::make_shared<const FrameGrid>(std::move(seconds), rate);
-    return [grid, at = PicturesForChecks(*grid)](std::int32_t frame) { return at(frame); };
+    return [grid, at = PicturesForChecks(*grid)](std::int32_t frame) {
+        return at(frame);
+    };
 }
 
 PictureAtFrame OneRate(double rate) {

@@ -67,9 +67,8 @@ TEST(JournalReplay, EachChangeLandsOnTheLineThatReadsAsItDidOrIsLeftOutWhole) {
 }
 
 TEST(JournalReplay, TheMadeChangesNameTheLinesAndSelectionWhereTheyWereMade) {
-    const JournalReplay replay = ReplayJournal({"{}{}new", "{}{}one", "{}{}two", "{}{}three", "{}{}four",
-                                                "{}{}five"},
-                                               Stamps());
+    const JournalReplay replay =
+        ReplayJournal({"{}{}new", "{}{}one", "{}{}two", "{}{}three", "{}{}four", "{}{}five"}, Stamps());
     ASSERT_EQ(replay.made.size(), 4u);
     EXPECT_EQ(replay.made[1].change,
               (LineChange{{{1, "{10}{}one", "{10}{20}one"}, {2, "{}{}two", "{20}{}two"}}, 1, 2}));
