@@ -53,7 +53,7 @@ CutRule CutThreshold(CutSensitivity sensitivity) {
     case CutSensitivity::Normal:
         break;
     }
-    return {4, 4.5F};
+    return {4, 4.8F};
 }
 
 CutScores::CutScores(std::size_t pictures)
@@ -69,8 +69,11 @@ CutScores CutScores::FromDifferences(std::vector<float> differences) {
 
 void CutScores::Put(std::size_t first, std::span<const float> differences) {
     for (std::size_t i = 0; i < differences.size() && first + i < differences_.size(); ++i) {
+        // Unread in this run says nothing of a picture another run read.
+        if (std::isnan(differences[i]))
+            continue;
         float& stored = differences_[first + i];
-        if (std::isnan(stored) && !std::isnan(differences[i]))
+        if (std::isnan(stored))
             ++readCount_;
         stored = differences[i];
     }

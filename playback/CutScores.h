@@ -32,22 +32,22 @@ private:
 // How readily a picture counts as the first of a new shot: the least rise of its difference over the
 // picture before's (its score), and the least difference in itself (the floor). The floor keeps a small
 // change in a still shot from counting, whose difference rises from nothing: a change over 5% of the
-// picture, even from black to white, differs by at most 5% x 219/255 x 100 = 4.3.
+// picture, even from black to white, differs by about 5% x 219/255 x 100 = 4.3, and a little more with grain.
 //
 // Measured (difference and rise of every picture, the loop filter skipped as the reader does) on the
 // test clips: shots.mp4, 34 shots of many sources with a look-alike pair, and stills.mp4, still shots
-// where a caption and a lamp appear (5% of the picture each), a slow and a fast pan, a flash, a fade out
-// and in, and cuts between grey shots of like brightness:
-//   every hard cut          difference >= 5.25, rise >= 5.07 (the look-alike pair; the grey cuts 6.24, 5.92)
-//   caption (white on black), lamp    difference <= 4.28, rise <= 4.10
-//   pans (3 and 24 px a picture)  difference <= 4.22, rise <= 1.68
-//   fades                   rise <= 0.75
-//   flash (two white pictures)    difference 56, rise 56, into it and out of it
-// Normal (rise 4, floor 4.5) keeps every cut by 0.75 over the floor and 1.07 over the rise; the caption
-// rises past 4 and stays 0.22 under the floor, which no change of 5% of the picture can reach at any
-// contrast. High (2, 2.5) also takes such small changes; Low (8, 8) only changes of about a tenth of the
-// picture and more. A flash is two cuts at every
-// sensitivity: the differences of neighbouring pictures cannot tell it from a shot that ends at once.
+// with grain where a caption and a lamp appear (5% of the picture each), a slow and a fast pan, a flash,
+// a fade out and in, and cuts between grey shots of like brightness:
+//   every hard cut                      difference >= 5.25, rise >= 5.07 (the look-alike pair)
+//   the grey cuts of like brightness    difference >= 5.77, rise >= 5.38
+//   caption (white on black), lamp      difference <= 4.43, rise <= 4.29
+//   pans (3 and 24 px a picture)        difference <= 4.27, rise <= 1.55
+//   fades                               rise <= 0.84
+//   flash (two white pictures)          difference 56, rise 56, into it and out of it
+// Normal (rise 4, floor 4.8) keeps every cut 0.45 over the floor and 1.07 over the rise; the caption
+// rises past 4 and stays 0.37 under the floor. High (2, 2.5) also takes such small changes; Low (8, 8)
+// only changes of about a tenth of the picture and more. A flash is two cuts at every sensitivity: the
+// differences of neighbouring pictures cannot tell it from a shot that ends at once.
 enum class CutSensitivity { Low, Normal, High };
 struct CutRule {
     float rise = 0;
@@ -65,7 +65,8 @@ public:
     explicit CutScores(std::size_t pictures = 0);
 
     std::size_t Count() const { return differences_.size(); }
-    // Stores the differences of pictures [first, first + differences.size()).
+    // Stores the differences of pictures [first, first + differences.size()); an unread one (NaN) leaves
+    // what is stored.
     void Put(std::size_t first, std::span<const float> differences);
     bool IsRead(std::size_t picture) const;
     std::size_t ReadCount() const { return readCount_; }

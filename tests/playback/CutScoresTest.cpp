@@ -128,6 +128,10 @@ TEST(CutScores, CountsWhatIsReadOnceAndKeepsFourBytesAPicture) {
     scores.Put(3, std::vector<float>{2, 3, 4});
     // Past the end is dropped.
     scores.Put(9, std::vector<float>{1, 1});
+    // A run that could not read a picture another run read leaves it read.
+    scores.Put(2, std::vector<float>{kUnread, 7});
+    EXPECT_EQ(scores.Differences()[2], 1.0F);
+    EXPECT_EQ(scores.Differences()[3], 7.0F);
     EXPECT_EQ(scores.ReadCount(), 5U);
     EXPECT_TRUE(scores.IsRead(5));
     EXPECT_FALSE(scores.IsRead(6));

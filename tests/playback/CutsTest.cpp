@@ -6,7 +6,9 @@
 #include "playback/VideoCuts.h"
 #include "playback/Videoform.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,6 +128,22 @@ private slots:
         QCOMPARE(cuts().Cuts(), knownCuts());
         const auto source = player().Cuts();
         QVERIFY(LoadCutCache(cacheFile().toStdString(), source->key));
+    }
+
+    // Anything under the cache's name but a cache file (here a folder) is no cache: the video opens, its
+    // cuts are found again, and nothing waits on it.
+    void aFolderInPlaceOfTheCacheIsNoCache() {
+        open("shots.mp4");
+        const QString file = cacheFile();
+        window_->ShowCuts(std::nullopt);
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file));
+        open("shots.mp4");
+        QVERIFY(player().Length() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(read(), 60000);
+        QCOMPARE(cuts().Cuts(), knownCuts());
+        window_->ShowCuts(std::nullopt);
+        QVERIFY(QFileInfo(file).isDir());
     }
 
     // A caption and a lamp appearing in still shots (5% of the picture each), pans and fades are no cuts
