@@ -18,8 +18,8 @@ struct SoundExtent {
 };
 
 // A picture's column of the sound strip holds the sound heard while the picture is on screen: from its time
-// up to the next picture's (the last picture lasts as long as the one before it). Each column is kSteps
-// finer columns of equal time, for drawing a picture wider than kSteps pixels.
+// up to the next picture's (the last picture lasts as long as the one before it). Each column is kSoundSteps
+// finer columns of equal time, for drawing a picture wider than kSoundSteps pixels.
 constexpr int kSoundSteps = 4;
 
 // The sound of a run of pictures being read. Decoded blocks are placed by their own times on the pictures'

@@ -30,7 +30,7 @@ class SoundReader;
 // unless Shift is held while dragging. Every place the mouse sets is a boundary between pictures, the left
 // edge of a picture's column, which is that picture's frame number, as Begin would stamp it with that picture
 // on screen; the boundary nearest the pointer counts. Zoomed out to several pictures a column, only the
-// columns' edges are boundaries. It knows nothing of the player or the script: it is told which picture is
+// columns' edges are boundaries. It never calls the player and changes no line: it is told which picture is
 // on screen and which lines there are, and says what the user did.
 class SoundStrip : public QWidget {
     Q_OBJECT
@@ -55,7 +55,7 @@ public:
     // An end snapped to a cut lies this many pictures before it.
     int CutGap() const { return cutGap_; }
 
-    // A column is PixelsPerPicture() wide and stands for PicturesPerColumn() pictures.
+    // A column is PixelsPerColumn() wide and stands for PicturesPerColumn() pictures.
     int PixelsPerColumn() const;
     int PicturesPerColumn() const;
     // The left edge of the column that holds the picture `fromCentre` pictures after the one on screen.
