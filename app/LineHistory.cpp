@@ -84,6 +84,8 @@ std::optional<std::string> LineHistory::Keep(const LineChange& change, const QSt
         return std::nullopt;
     if (!refused_ && !journal_) {
         try {
+            if (!header_)
+                throw Error("the text file " + base_ + " cannot be read");
             auto held = HeldJournal::Open(JournalPath(), true);
             // Left by a run that began it after this file was read: its changes are not ours to add to.
             if (!held->Bytes().empty())
