@@ -445,15 +445,20 @@ void TMainForm::CheckTimingNow() {
     if (!grid || !rules_) {
         script_->SetProblems({});
         if (FormVideo)
-            FormVideo->SoundStrip1->SetMinimumGap(0);
+            FormVideo->SoundStrip1->ShowShortGaps({});
         return;
     }
     const PictureAtFrame at = PicturesForChecks(*grid);
     std::vector<std::vector<std::string>> problems(script_->Lines().size());
-    for (const TimingProblem& problem : CheckTiming(script_->Lines(), RuleSets()[*rules_], at))
+    // The strip shades the gaps the list marks: one rule for both.
+    std::vector<std::pair<std::size_t, std::size_t>> shortGaps;
+    for (const TimingProblem& problem : CheckTiming(script_->Lines(), RuleSets()[*rules_], at)) {
         problems[problem.line].push_back(problem.text);
+        if (problem.kind == TimingProblemKind::ShortGap && problem.next)
+            shortGaps.emplace_back(problem.line, *problem.next);
+    }
     script_->SetProblems(std::move(problems));
-    FormVideo->SoundStrip1->SetMinimumGap(RuleSets()[*rules_].minimumGapPictures);
+    FormVideo->SoundStrip1->ShowShortGaps(std::move(shortGaps));
 }
 
 void TMainForm::SelectProblem(int direction) {

@@ -270,8 +270,8 @@ void SoundStrip::PaintReadout(QPainter& painter, const Span& span) const {
         QString("%1 to %2: %3 pictures, %4 s").arg(start).arg(end).arg(pictures).arg(seconds, 0, 'f', 2));
 }
 
-void SoundStrip::SetMinimumGap(int pictures) {
-    if (lines_.SetMinimumGap(pictures))
+void SoundStrip::ShowShortGaps(std::vector<std::pair<std::size_t, std::size_t>> lines) {
+    if (lines_.SetShortGaps(std::move(lines)))
         update();
 }
 

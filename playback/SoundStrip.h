@@ -48,7 +48,7 @@ public:
     std::size_t Centre() const { return centre_; }
     void ShowLines(const Script& lines, std::optional<std::size_t> selected);
     // Gaps between two lines shorter than this many pictures are shaded red; 0 shades none.
-    void SetMinimumGap(int pictures);
+    void ShowShortGaps(std::vector<std::pair<std::size_t, std::size_t>> lines);
     // The video's cuts and keyframes as pictures, how far their finding is, and at which sensitivity.
     void ShowCuts(std::vector<std::size_t> cuts, std::vector<std::size_t> keyframes, const QString& status,
                   CutSensitivity sensitivity);

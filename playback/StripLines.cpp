@@ -29,14 +29,12 @@ void StripLines::Place(const Script& lines, const FrameGrid* pictures) {
             span.end = pictures->PictureOrEnd(*end);
         spans_.push_back(span);
     }
-    PlaceShortGaps();
 }
 
-bool StripLines::SetMinimumGap(int pictures) {
-    if (pictures == minimumGap_)
+bool StripLines::SetShortGaps(std::vector<std::pair<std::size_t, std::size_t>> lines) {
+    if (lines == shortGaps_)
         return false;
-    minimumGap_ = pictures;
-    PlaceShortGaps();
+    shortGaps_ = std::move(lines);
     return true;
 }
 
@@ -54,28 +52,12 @@ void StripLines::PaintSpan(QPainter& painter, const StripSpan& span, bool select
         painter.fillRect(leftOf(*span.end) - 1, 0, 2, height, kEndMark);
 }
 
-// Between each line and the next one to start.
-void StripLines::PlaceShortGaps() {
-    shortGaps_.clear();
-    if (minimumGap_ <= 0)
-        return;
-    std::vector<StripSpan> timed;
-    for (const StripSpan& span : spans_)
-        if (span.start && span.end && *span.end >= *span.start)
-            timed.push_back(span);
-    std::stable_sort(timed.begin(), timed.end(),
-                     [](const StripSpan& a, const StripSpan& b) { return *a.start < *b.start; });
-    for (std::size_t i = 0; i + 1 < timed.size(); ++i) {
-        const std::size_t end = *timed[i].end, next = *timed[i + 1].start;
-        if (next >= end && next - end < static_cast<std::size_t>(minimumGap_))
-            shortGaps_.emplace_back(end, next);
-    }
-}
-
 // A gap of no picture still shows, three pixels wide.
 void StripLines::PaintShortGaps(QPainter& painter, int height, const LeftOf& leftOf) const {
-    for (const auto& [end, next] : shortGaps_) {
-        const int left = leftOf(end), right = leftOf(next);
+    for (const auto& [line, next] : shortGaps_) {
+        if (line >= spans_.size() || next >= spans_.size() || !spans_[line].end || !spans_[next].start)
+            continue;
+        const int left = leftOf(*spans_[line].end), right = leftOf(*spans_[next].start);
         painter.fillRect(
             QRect(QPoint(std::min(left, right - 1) - 1, 0), QPoint(std::max(right, left + 1), height - 1)),
             kShortGap);

@@ -19,9 +19,9 @@ struct StripSpan {
     std::optional<std::size_t> end;
 };
 
-// The script's lines on the sound strip: each line's span, as players read its frames, and the gaps
-// between a line and the next one to start that are shorter than the timing rules allow. Both are found
-// when the lines or the rule change, not at every drawing.
+// The script's lines on the sound strip: each line's span, as players read its frames, found when the
+// lines change, not at every drawing; and the gaps the timing checks found too short, shaded between a
+// line's end and the next line's start.
 class StripLines {
 public:
     // Where a picture's left edge lies on the strip.
@@ -29,8 +29,8 @@ public:
 
     // pictures: none when there are no pictures to place the lines on.
     void Place(const Script& lines, const FrameGrid* pictures);
-    // Gaps shorter than this many pictures are shaded; 0 shades none. False when it was so already.
-    bool SetMinimumGap(int pictures);
+    // The gaps to shade, each as a line and the next line to start. False when they were so already.
+    bool SetShortGaps(std::vector<std::pair<std::size_t, std::size_t>> lines);
     const std::vector<StripSpan>& Spans() const { return spans_; }
 
     // A span shaded; the selected line's lighter, with its start and end marked.
@@ -39,11 +39,7 @@ public:
     void PaintShortGaps(QPainter& painter, int height, const LeftOf& leftOf) const;
 
 private:
-    void PlaceShortGaps();
-
     std::vector<StripSpan> spans_;
-    int minimumGap_ = 0;
-    // The gaps shorter than that, as the boundaries they lie between.
     std::vector<std::pair<std::size_t, std::size_t>> shortGaps_;
 };
 

@@ -111,12 +111,13 @@ std::vector<TimingProblem> CheckTiming(const Script& lines, const TimingRules& r
         const auto gap =
             static_cast<long long>(next.start.picture) - static_cast<long long>(line.end->picture);
         if (gap < 0)
-            problems.push_back(
-                {line.line, TimingProblemKind::Overlap, "Overlaps the next line by " + Pictures(-gap)});
+            problems.push_back({line.line, TimingProblemKind::Overlap,
+                                "Overlaps the next line by " + Pictures(-gap), next.line});
         else if (gap < rules.minimumGapPictures)
             problems.push_back({line.line, TimingProblemKind::ShortGap,
                                 "Gap to the next line: " + Pictures(gap) + " (at least " +
-                                    std::to_string(rules.minimumGapPictures) + ")"});
+                                    std::to_string(rules.minimumGapPictures) + ")",
+                                next.line});
     }
     std::stable_sort(problems.begin(), problems.end(),
                      [](const TimingProblem& a, const TimingProblem& b) { return a.line < b.line; });

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct TimingProblem {
     TimingProblemKind kind = TimingProblemKind::NoEnd;
     // What is wrong, in words and numbers: "Gap to the next line: 1 picture (at least 2)".
     std::string text;
+    // For a gap or an overlap: the next line to start, with or without an end.
+    std::optional<std::size_t> next{};
 };
 
 // Where a frame number lies: the picture it shows (its place among the pictures) and that picture's time.

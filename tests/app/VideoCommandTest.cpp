@@ -1867,6 +1867,22 @@ private slots:
         QCOMPARE(MainForm->SelectedLine(), std::optional<std::size_t>(1));
     }
 
+    // The strip shades the short gaps the list marks, by one rule: as after Next, the gap to a next line
+    // that has a start and no end yet.
+    void theStripShadesTheGapsTheListMarks() {
+        loadLines("{0}{30}one\n{30}{}two\n");
+        openVideo("h264_sound.mp4");
+        QTRY_COMPARE(MainForm->Script().data(MainForm->Script().index(0), Qt::ToolTipRole).toString(),
+                     QString("Gap to the next line: 0 pictures (at least 2)"));
+        goTo(30);
+        QTRY_VERIFY(readAround(30));
+        // A gap of no picture is three pixels wide, from the boundary's left neighbour.
+        const int gapX = strip().ColumnLeft(0) + 1;
+        QTRY_VERIFY2(stripOnScreen().pixelColor(gapX, strip().height() - 3).red() >
+                         stripOnScreen().pixelColor(gapX, strip().height() - 3).green() + 40,
+                     qPrintable(stripOnScreen().pixelColor(gapX, strip().height() - 3).name()));
+    }
+
     // The mouse times the selected line on the strip, each place on a boundary between pictures, the one
     // nearest the pointer: a drag from a burst's first column to the end of its last starts the line on
     // the burst and ends it after; the end mark dragged 5 columns right moves 5 columns; Shift+click sets

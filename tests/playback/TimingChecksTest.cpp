@@ -60,6 +60,31 @@ TEST(TimingChecks, EachRuleSetHoldsItsOwnLimits) {
     EXPECT_EQ(kinds(RuleSets()[2]), (std::vector<std::pair<std::size_t, Kind>>{}));
 }
 
+// A gap or an overlap is between a line and the next one to start, named in the problem, whether that
+// line has an end yet (as after Next) or not, wherever it stands in the list.
+TEST(TimingChecks, AGapIsToTheNextLineToStartThoughItHasNoEnd) {
+    const struct {
+        const char* name;
+        Script lines;
+        std::size_t line;
+        TimingProblemKind kind;
+        std::size_t next;
+    } cases[] = {
+        {"the next line has no end", {"{0}{50}a", "{50}{}b"}, 0, TimingProblemKind::ShortGap, 1},
+        {"the next line has an end", {"{0}{50}a", "{51}{100}b"}, 0, TimingProblemKind::ShortGap, 1},
+        {"an overlap", {"{0}{50}a", "{40}{100}b"}, 0, TimingProblemKind::Overlap, 1},
+        {"the next to start stands above", {"{51}{100}b", "{0}{50}a"}, 1, TimingProblemKind::ShortGap, 0},
+    };
+    for (const auto& c : cases) {
+        const auto problems = CheckTiming(c.lines, English(), OneRate(25));
+        const auto gap = std::find_if(problems.begin(), problems.end(),
+                                      [&](const TimingProblem& problem) { return problem.kind == c.kind; });
+        ASSERT_NE(gap, problems.end()) << c.name;
+        EXPECT_EQ(gap->line, c.line) << c.name;
+        EXPECT_EQ(gap->next, std::optional<std::size_t>(c.next)) << c.name;
+    }
+}
+
 // Gaps count pictures and durations the pictures' own times, so the same rule holds at every rate.
 TEST(TimingChecks, GapsAndDurationsAtEveryRate) {
     const struct {
