@@ -1,7 +1,7 @@
 #include "CutReader.h"
 
 #include "CutScores.h"
-#include "SoundColumns.h"
+#include "ReadingOrder.h"
 #include "StreamDecoding.h"
 #include "script/Errors.h"
 

@@ -1,5 +1,6 @@
 #include "SoundReader.h"
 
+#include "ReadingOrder.h"
 #include "StreamDecoding.h"
 #include "script/Errors.h"
 

@@ -124,6 +124,12 @@ class VideoCommandTest : public QObject {
         std::ofstream(JournalPathFor(JournalFolder(), file), std::ios::binary | std::ios::app) << tail;
     }
     LineHistory& history() { return *MainForm->findChild<LineHistory*>(); }
+    // Whether the strip shades a short gap at the picture on screen's left edge: the pixel right of it,
+    // which a gap of no picture (three pixels wide) covers too, and no line's mark does.
+    bool gapShadedJustAfterTheCentre() {
+        const QColor shown = stripOnScreen().pixelColor(strip().ColumnLeft(0) + 1, strip().height() - 3);
+        return shown.red() > shown.green() + 40;
+    }
     // Sends keys that must do nothing, then a digit typed into the frame field, and waits until it is
     // there: the keys before it were handled by then, however late.
     void keysThatDoNothing(const QStringList& keys) {
@@ -1822,10 +1828,7 @@ private slots:
         // The strip shades the short gap, between the end of "one" and the start of "two".
         goTo(30);
         QTRY_VERIFY(readAround(30));
-        const int gapX = strip().ColumnLeft(0) + 1;
-        QTRY_VERIFY2(stripOnScreen().pixelColor(gapX, strip().height() - 3).red() >
-                         stripOnScreen().pixelColor(gapX, strip().height() - 3).green() + 40,
-                     qPrintable(stripOnScreen().pixelColor(gapX, strip().height() - 3).name()));
+        QTRY_VERIFY(gapShadedJustAfterTheCentre());
 
         select(1);
         const struct {
@@ -1876,11 +1879,7 @@ private slots:
                      QString("Gap to the next line: 0 pictures (at least 2)"));
         goTo(30);
         QTRY_VERIFY(readAround(30));
-        // A gap of no picture is three pixels wide, from the boundary's left neighbour.
-        const int gapX = strip().ColumnLeft(0) + 1;
-        QTRY_VERIFY2(stripOnScreen().pixelColor(gapX, strip().height() - 3).red() >
-                         stripOnScreen().pixelColor(gapX, strip().height() - 3).green() + 40,
-                     qPrintable(stripOnScreen().pixelColor(gapX, strip().height() - 3).name()));
+        QTRY_VERIFY(gapShadedJustAfterTheCentre());
     }
 
     // The mouse times the selected line on the strip, each place on a boundary between pictures, the one

@@ -1,5 +1,7 @@
 #include "playback/FrameGrid.h"
 
+#include "PictureTimes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,12 +9,7 @@
 namespace framequill {
 namespace {
 
-std::vector<double> Pictures(int count, double rate, double start = 0) {
-    std::vector<double> seconds;
-    for (int i = 0; i < count; ++i)
-        seconds.push_back(start + i / rate);
-    return seconds;
-}
+using testing::Pictures;
 
 // Matroska keeps whole milliseconds.
 std::vector<double> Milliseconds(std::vector<double> seconds) {
