@@ -84,8 +84,7 @@ std::optional<std::string> LineHistory::Keep(const LineChange& change, const QSt
         return std::nullopt;
     if (!refused_ && !journal_) {
         try {
-            if (!header_)
-                throw Error("the text file " + base_ + " cannot be read");
+            FileHeader(); // before the journal is made, so that none is left behind empty
             auto held = HeldJournal::Open(JournalPath(), true);
             // Left by a run that began it after this file was read: its changes are not ours to add to.
             if (!held->Bytes().empty())
@@ -106,13 +105,17 @@ std::optional<std::string> LineHistory::Keep(const LineChange& change, const QSt
     return std::nullopt;
 }
 
-void LineHistory::StartWriter(HeldJournal journal) {
+const JournalHeader& LineHistory::FileHeader() const {
     if (!header_)
         throw Error("the text file " + base_ + " cannot be read");
+    return *header_;
+}
+
+void LineHistory::StartWriter(HeldJournal journal) {
     // The writer's thread says it; the user is told on this thread, once, and only while the journal
     // still belongs to the lines.
     journal_ = std::make_unique<JournalWriter>(
-        std::move(journal), *header_, [this, generation = generation_](const std::string& reason) {
+        std::move(journal), FileHeader(), [this, generation = generation_](const std::string& reason) {
             QMetaObject::invokeMethod(
                 this,
                 [this, generation, reason] {
@@ -248,9 +251,7 @@ void LineHistory::Recovered(const RecoveryOffer& offer) {
     for (const JournalRecord& record : offer.changes)
         stack_->push(new Step(*this, record.change, QString::fromStdString(record.name)));
     try {
-        if (!header_)
-            throw Error("the text file " + base_ + " cannot be read");
-        std::string bytes = EncodeJournalHeader(*header_);
+        std::string bytes = EncodeJournalHeader(FileHeader());
         for (const JournalRecord& record : offer.changes)
             bytes += EncodeJournalRecord(record);
         found_->Replace(bytes);

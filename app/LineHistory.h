@@ -83,6 +83,8 @@ private:
     void Apply(const LineChange& change, const QString& name);
     // Writes the change to the journal; the message to tell when changes cannot be kept any more.
     std::optional<std::string> Keep(const LineChange& change, const QString& name);
+    // The text file as it was read or saved. Throws Error when it could not be read.
+    const JournalHeader& FileHeader() const;
     void StartWriter(HeldJournal journal);
     // Changes are not kept from now on; the reason is told with the next change unless already told.
     // journalKept: the journal on disk is another run's, or the user's to decide on: a save keeps it.

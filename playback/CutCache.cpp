@@ -111,10 +111,9 @@ std::filesystem::path CutCachePath(const std::filesystem::path& folder, const Cu
 
 std::optional<std::vector<float>> LoadCutCache(const std::filesystem::path& file, const CutCacheKey& key) {
     const StoreOpening opening = OpenStore(file, O_RDONLY);
-    std::string problem;
     if (!opening.file)
         return std::nullopt;
-    const auto bytes = ReadWhole(opening.file.Get(), problem);
+    const auto bytes = ReadWhole(opening.file.Get());
     if (!bytes)
         return std::nullopt;
     return DecodeCutCache(*bytes, key);

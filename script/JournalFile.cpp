@@ -45,10 +45,9 @@ std::filesystem::path JournalPathFor(const std::filesystem::path& folder, const 
 std::optional<JournalHeader> HeaderForFile(const std::string& textPath) {
     StoreOpening opening = OpenStore(textPath, O_RDONLY);
     struct stat status {};
-    std::string problem;
     if (!opening.file || ::fstat(opening.file.Get(), &status) != 0)
         return std::nullopt;
-    const auto bytes = ReadWhole(opening.file.Get(), problem);
+    const auto bytes = ReadWhole(opening.file.Get());
     if (!bytes)
         return std::nullopt;
     return JournalHeader{std::filesystem::absolute(textPath).lexically_normal().string(),
@@ -86,10 +85,9 @@ std::optional<HeldJournal> HeldJournal::Open(const std::filesystem::path& path, 
 }
 
 std::string HeldJournal::Bytes() const {
-    std::string problem;
-    auto bytes = ReadWhole(file_.Get(), problem);
+    auto bytes = ReadWhole(file_.Get());
     if (!bytes)
-        throw Error(problem);
+        throw Error(Reason());
     return std::move(*bytes);
 }
 

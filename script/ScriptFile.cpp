@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "FileWriting.h"
+#include "StoreFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -26,28 +27,6 @@ EFileTooLarge::EFileTooLarge(const std::string& path)
       }() + ", more than the memory holds") {}
 
 namespace {
-
-// Closes a descriptor on every way out of a function.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closing can report a late write failure (on network file systems), so the save checks it.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // A symbolic link stays a link: the save replaces the file it points to.
 std::filesystem::path ResolveTarget(const std::string& path) {
@@ -145,12 +124,12 @@ Temporary CreateTemporary(const std::filesystem::path& target, mode_t mode) {
 // Gives an unnamed temporary file a name beside the target; false when it cannot. The link through
 // /proc works for every user; naming the descriptor itself needs a privilege, so it is the fallback.
 bool NameTemporary(Temporary& temporary, const std::filesystem::path& target) {
-    const std::string procPath = "/proc/self/fd/" + std::to_string(temporary.file.get());
+    const std::string procPath = "/proc/self/fd/" + std::to_string(temporary.file.Get());
     auto name = UnderFreeName(target, [&](const std::string& tried) {
         if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, tried.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
         return errno != EEXIST &&
-               ::linkat(temporary.file.get(), "", AT_FDCWD, tried.c_str(), AT_EMPTY_PATH) == 0;
+               ::linkat(temporary.file.Get(), "", AT_FDCWD, tried.c_str(), AT_EMPTY_PATH) == 0;
     });
     if (!name)
         return false;
@@ -163,36 +142,21 @@ bool WriteAt(int fd, std::string_view bytes) {
            ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
 }
 
-std::optional<std::string> ReadAll(int fd) {
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            return content;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
 // Where no new file can be made beside the target (a folder the user may not write to), the target
 // itself is rewritten; its old bytes are kept in memory and put back if the new ones do not fit.
 void RewriteInPlace(const std::string& path, const std::filesystem::path& target, const std::string& text) {
     FileDescriptor file(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw EFCreateError(path);
-    const auto old = ReadAll(file.get());
+    const auto old = ReadWhole(file.Get());
     if (!old)
         throw EFCreateError(path);
-    if (!WriteAt(file.get(), text)) {
-        WriteAt(file.get(), *old);
+    if (!WriteAt(file.Get(), text)) {
+        WriteAt(file.Get(), *old);
         throw EWriteError();
     }
-    if (!file.close())
+    if (!file.Close())
         throw EWriteError();
 }
 
@@ -233,16 +197,12 @@ std::string JoinScriptText(const Script& lines) {
 }
 
 Script LoadScriptFile(const std::string& path) {
-    // Only a regular file is read: a FIFO or a device would block the program or never end, so the
-    // kind is checked before and after an open that cannot wait.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw EFOpenError(path);
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    // Only a regular file is read: a FIFO or a device would block the program or never end.
+    const StoreOpening opening = OpenStore(path, O_RDONLY);
+    if (!opening.file)
         throw EFOpenError(path);
     try {
-        auto content = ReadAll(file.get());
+        auto content = ReadWhole(opening.file.Get());
         if (!content)
             throw EFOpenError(path);
         return SplitScriptText(*content);
@@ -283,7 +243,7 @@ void SaveFileSafely(const std::string& path, const std::string& text) {
 
     const mode_t mode = exists ? existing.st_mode & 07777 : ModeForNewFile();
     Temporary temporary = CreateTemporary(target, mode);
-    if (temporary.file.get() < 0) {
+    if (temporary.file.Get() < 0) {
         if (exists && (errno == EACCES || errno == EPERM)) {
             RewriteInPlace(path, target, text);
             return;
@@ -294,14 +254,14 @@ void SaveFileSafely(const std::string& path, const std::string& text) {
         if (!temporary.name.empty())
             ::unlink(temporary.name.c_str());
     };
-    if (!(::fchmod(temporary.file.get(), mode) == 0 && WriteAll(temporary.file.get(), text) &&
-          ::fsync(temporary.file.get()) == 0)) {
+    if (!(::fchmod(temporary.file.Get(), mode) == 0 && WriteAll(temporary.file.Get(), text) &&
+          ::fsync(temporary.file.Get()) == 0)) {
         removeTemporary();
         throw EWriteError();
     }
     if (temporary.name.empty() && !NameTemporary(temporary, target))
         throw EFCreateError(path);
-    if (!temporary.file.close()) {
+    if (!temporary.file.Close()) {
         removeTemporary();
         throw EWriteError();
     }

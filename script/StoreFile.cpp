@@ -1,6 +1,6 @@
 #include "StoreFile.h"
 
-#include "Journal.h"
+#include "ContentHash.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -40,7 +40,13 @@ std::string KindProblem(mode_t mode) {
 
 StoreOpening OpenStore(const std::filesystem::path& path, int flags) {
     StoreOpening opening;
-    // Non-blocking, so that a pipe without a writer or a device cannot hold the program in open(2).
+    // The kind is checked before the open, so that no device is opened at all, and again after it, as
+    // the name may have changed between; the open cannot wait, so that a pipe or a device put there
+    // meanwhile cannot hold the program in open(2).
+    if (struct stat before{}; ::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        opening.problem = KindProblem(before.st_mode);
+        return opening;
+    }
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) {
         // A file where a folder of the path should be: nothing can stand under the name either.
@@ -68,17 +74,15 @@ StoreOpening OpenStore(const std::filesystem::path& path, int flags) {
     return opening;
 }
 
-std::optional<std::string> ReadWhole(int fd, std::string& problem) {
+std::optional<std::string> ReadWhole(int fd) {
     std::string bytes;
     char buffer[65536];
     for (off_t at = 0;;) {
         const ssize_t count = ::pread(fd, buffer, sizeof buffer, at);
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0) {
-            problem = std::strerror(errno);
+        if (count < 0)
             return std::nullopt;
-        }
         if (count == 0)
             return bytes;
         bytes.append(buffer, static_cast<std::size_t>(count));
@@ -87,12 +91,8 @@ std::optional<std::string> ReadWhole(int fd, std::string& problem) {
 }
 
 bool SyncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd && ::fsync(fd.Get()) == 0;
 }
 
 std::filesystem::path XdgFolder(const char* variable, const std::filesystem::path& fallback) {

@@ -3,11 +3,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <utility>
 
 namespace framequill {
 
-// An open file descriptor, closed when it goes.
+// An open file descriptor, closed on every way out.
 class FileDescriptor {
 public:
     FileDescriptor() = default;
@@ -18,6 +19,9 @@ public:
 
     int Get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
+    // Closes it now: closing can report a late write failure (on network file systems), which a save
+    // checks. False when it did.
+    bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
 
 private:
     int fd_ = -1;
@@ -36,11 +40,12 @@ struct StoreOpening {
     std::string problem;
 };
 
-// Opens a store with open(2)'s flags (O_NONBLOCK and O_CLOEXEC are added).
+// Opens a store with open(2)'s flags (O_NONBLOCK and O_CLOEXEC are added); any regular file the
+// program reads by a name the user or another program chose is opened so.
 StoreOpening OpenStore(const std::filesystem::path& path, int flags);
 
-// Every byte of an open file from its start; none when reading fails, with the reason in `problem`.
-std::optional<std::string> ReadWhole(int fd, std::string& problem);
+// Every byte of an open file from its start; none when reading fails, errno saying why.
+std::optional<std::string> ReadWhole(int fd);
 
 // Flushes a folder's entries to disk, so that a file just made or renamed in it survives a power cut.
 bool SyncFolder(const std::filesystem::path& folder);

@@ -124,6 +124,12 @@ class VideoCommandTest : public QObject {
         std::ofstream(JournalPathFor(JournalFolder(), file), std::ios::binary | std::ios::app) << tail;
     }
     LineHistory& history() { return *MainForm->findChild<LineHistory*>(); }
+    // Where xdotool finds a picture's left edge on the strip, `pixels` right of it, halfway down.
+    QStringList onStrip(int picture, int pixels = 0) {
+        const QPoint global = strip().mapToGlobal(QPoint(
+            strip().ColumnLeft(picture - static_cast<int>(strip().Centre())) + pixels, strip().height() / 2));
+        return {QString::number(global.x()), QString::number(global.y())};
+    }
     // Whether the strip shades a short gap at the picture on screen's left edge: the pixel right of it,
     // which a gap of no picture (three pixels wide) covers too, and no line's mark does.
     bool gapShadedJustAfterTheCentre() {
@@ -1749,10 +1755,7 @@ private slots:
         QTRY_VERIFY(readAround(24));
         select(0);
         const auto at = [&](int picture, int pixels = 0) {
-            const QPoint global = strip().mapToGlobal(
-                QPoint(strip().ColumnLeft(picture - static_cast<int>(strip().Centre())) + pixels,
-                       strip().height() / 2));
-            return QStringList{QString::number(global.x()), QString::number(global.y())};
+            return onStrip(picture, pixels);
         };
         const auto frame = [&](int picture) {
             return std::to_string(grid.NumberOf(static_cast<std::size_t>(picture)));
@@ -1913,10 +1916,7 @@ private slots:
         QTRY_COMPARE(strip().PixelsPerColumn(), pixels);
         QCOMPARE(strip().PicturesPerColumn(), pictures);
         const auto at = [&](int picture) {
-            const QPoint point(strip().ColumnLeft(picture - static_cast<int>(strip().Centre())),
-                               strip().height() / 2);
-            const QPoint global = strip().mapToGlobal(point);
-            return QStringList{QString::number(global.x()), QString::number(global.y())};
+            return onStrip(picture);
         };
         const auto expect = [&](int start, int end, const char* undo) {
             QTRY_COMPARE(line(0), "{" + std::to_string(grid.NumberOf(static_cast<std::size_t>(start))) +
