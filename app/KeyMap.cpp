@@ -3,9 +3,9 @@
 #include "GlyphButton.h"
 #include "Main.h"
 #include "ScriptModel.h"
+#include "cuts/VideoCuts.h"
 #include "playback/MediaPlayer.h"
 #include "playback/TrackBar.h"
-#include "playback/VideoCuts.h"
 #include "playback/Videoform.h"
 #include "script/PlayerSubtitles.h"
 
@@ -131,12 +131,7 @@ void KeyMap::GoToCut(bool forward) {
 }
 
 void KeyMap::MoveTo(std::int32_t frame) {
-    MediaPlayer& player = *video_.MediaPlayer1;
-    const bool wasPlaying = player.PlayState() == MPModes::mpPlaying;
-    player.Seek(frame);
-    if (wasPlaying)
-        player.Play();
-    else
+    if (!video_.MediaPlayer1->SeekPlayingOn(frame))
         ShowPosition();
 }
 

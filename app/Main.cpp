@@ -7,9 +7,8 @@
 #include "IntervalTimer.h"
 #include "LineHistory.h"
 #include "ScriptModel.h"
-#include "playback/FrameGrid.h"
+#include "media/FrameGrid.h"
 #include "playback/MediaPlayer.h"
-#include "playback/SoundStrip.h"
 #include "playback/TrackBar.h"
 #include "playback/Videoform.h"
 #include "script/Errors.h"
@@ -20,6 +19,7 @@
 #include "script/TimedExport.h"
 #include "script/TimingChecks.h"
 #include "script/TimingLine.h"
+#include "sound/SoundStrip.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -127,10 +127,10 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
     connect(checkSoon_, &QTimer::timeout, this, [this] { CheckTimingNow(); });
     const auto showLines = [this] {
         checkSoon_->start();
-        if (!FormVideo)
+        if (!video_)
             return;
-        FormVideo->MediaPlayer1->ShowLines(script_->Lines());
-        FormVideo->SoundStrip1->ShowLines(script_->Lines(), SelectedLine());
+        video_->MediaPlayer1->ShowLines(script_->Lines());
+        ShowSpansOnStrip();
     };
     // The lines' text, not the marks of their problems.
     connect(script_, &QAbstractItemModel::dataChanged, this,
@@ -146,7 +146,7 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
     ShowSubtitles1->setCheckable(true);
     ShowSubtitles1->setChecked(true);
     connect(ShowSubtitles1, &QAction::toggled, this,
-            [](bool shown) { FormVideo->MediaPlayer1->SetLinesShown(shown); });
+            [this](bool shown) { video_->MediaPlayer1->SetLinesShown(shown); });
     Export1 = PopupMenu1->addAction("Export...");
     Export1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     Export1->setShortcutContext(Qt::WindowShortcut);
@@ -193,8 +193,8 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
     // Room for the sign of a line with a timing problem within the rows' height.
     lbTxt->setIconSize(QSize(9, 9));
     connect(lbTxt->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (FormVideo)
-            FormVideo->SoundStrip1->ShowLines(script_->Lines(), SelectedLine());
+        if (video_)
+            video_->SoundStrip1->ShowSelected(SelectedLine());
     });
     edVideoFile = MakeEdit(this, "edVideoFile", true);
     edFrameNumber = MakeEdit(this, "edFrameNumber", false);
@@ -317,10 +317,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::DockVideoWindow() {
-    if (!FormVideo)
+    if (!video_)
         return;
     const QRect outer = frameGeometry();
-    FormVideo->move(outer.left() + outer.width(), outer.top());
+    video_->move(outer.left() + outer.width(), outer.top());
 }
 
 void TMainForm::FormActivate() {
@@ -329,9 +329,9 @@ void TMainForm::FormActivate() {
     FormAbout->Timer1->SetInterval(2000);
     FormAbout->ShowModal();
     FirstActivation = false;
-    FormVideo->show();
+    video_->show();
     // The window manager gives a window it maps the keys; they belong here, where Begin, Next and End are.
-    FormVideo->WaitUntilFramed();
+    video_->WaitUntilFramed();
     activateWindow();
 }
 
@@ -426,11 +426,25 @@ void TMainForm::bttSaveClick() {
     history_->Saved(SaveDialog1.FileName);
 }
 
+void TMainForm::AttachVideoWindow(TFormVideo& video) {
+    video_ = &video;
+    connect(video_->SoundStrip1, &SoundStrip::LineTimed, this, &TMainForm::SoundStripLineTimed);
+    video_->MediaPlayer1->ShowLines(script_->Lines());
+    ShowSpansOnStrip();
+    video_->SoundStrip1->ShowSelected(SelectedLine());
+}
+
+void TMainForm::ShowSpansOnStrip() {
+    const FrameGrid* pictures = video_->MediaPlayer1->Pictures();
+    video_->SoundStrip1->ShowLines(pictures ? LineSpans(script_->Lines(), *pictures)
+                                            : std::vector<StripSpan>{});
+}
+
 void TMainForm::Mark(LineCommand command, const char* name) {
     const auto selected = SelectedLine();
     if (!selected)
         return;
-    const std::int32_t frame = FormVideo->MediaPlayer1->Position();
+    const std::int32_t frame = video_->MediaPlayer1->Position();
     const LineChange change = ChangeByCommand(script_->EditableLines(), selected, frame, command);
     script_->RowsChanged(*selected, *selected + 1);
     if (change.selectedAfter)
@@ -440,12 +454,12 @@ void TMainForm::Mark(LineCommand command, const char* name) {
 
 void TMainForm::CheckTimingNow() {
     checkSoon_->stop();
-    const FrameGrid* grid = FormVideo ? FormVideo->MediaPlayer1->Pictures() : nullptr;
+    const FrameGrid* grid = video_ ? video_->MediaPlayer1->Pictures() : nullptr;
     // Without a video's pictures there is no time to check against.
     if (!grid || !rules_) {
         script_->SetProblems({});
-        if (FormVideo)
-            FormVideo->SoundStrip1->ShowShortGaps({});
+        if (video_)
+            video_->SoundStrip1->ShowShortGaps({});
         return;
     }
     const PictureAtFrame at = PicturesForChecks(*grid);
@@ -458,7 +472,7 @@ void TMainForm::CheckTimingNow() {
             shortGaps.emplace_back(problem.line, *problem.next);
     }
     script_->SetProblems(std::move(problems));
-    FormVideo->SoundStrip1->ShowShortGaps(std::move(shortGaps));
+    video_->SoundStrip1->ShowShortGaps(std::move(shortGaps));
 }
 
 void TMainForm::SelectProblem(int direction) {
@@ -486,7 +500,7 @@ void TMainForm::SoundStripLineTimed(std::size_t line, std::optional<std::int32_t
 }
 
 void TMainForm::Export1Click() {
-    MediaPlayer& player = *FormVideo->MediaPlayer1;
+    MediaPlayer& player = *video_->MediaPlayer1;
     if (!player.PictureSpanOf(0))
         throw Error("Open the video first: the export takes the times of its pictures");
     const auto& lines = script_->Lines();
@@ -543,37 +557,33 @@ void TMainForm::bttVideoFileClick() {
     if (!OpenDialog1.Execute(this, dialogRunner_))
         return;
     // In front, but the keys stay with the main window, where Begin, Next and End are.
-    FormVideo->show();
-    FormVideo->raise();
-    FormVideo->WaitUntilFramed();
-    MediaPlayer& player = *FormVideo->MediaPlayer1;
-    player.Close();
+    video_->show();
+    video_->raise();
+    video_->WaitUntilFramed();
+    MediaPlayer& player = *video_->MediaPlayer1;
     // The strip is shown again below the picture once the video proves to have sound.
-    FormVideo->ShowSound(std::nullopt);
-    FormVideo->ShowCuts(std::nullopt);
+    player.Close();
     player.SetLargestPicture(LargestPictureBesideThisWindow(), SoundStrip::kHeight);
     edVideoFile->setText(QString::fromStdString(OpenDialog1.FileName));
     player.SetFileName(OpenDialog1.FileName);
     player.Open();
-    FormVideo->ShowSound(player.Sound());
-    FormVideo->ShowCuts(player.Cuts());
-    FormVideo->SoundStrip1->ShowLines(script_->Lines(), SelectedLine());
+    ShowSpansOnStrip();
     // A medium without a picture leaves the window as it is.
     // Width and height in one resize: the window manager answers each resize later, and its answer to a
     // width alone could undo a height sent meanwhile. What the frame, the border and the lower panel take
     // does not depend on the window's size, so it is the same read before either is set.
     if (const auto picture = player.PictureRect()) {
         const int width =
-            (picture->Right - picture->Left) + (FormVideo->OuterWidth() - FormVideo->Panel1->width()) + 1;
+            (picture->Right - picture->Left) + (video_->OuterWidth() - video_->Panel1->width()) + 1;
         const auto again = player.PictureRect();
         const int height =
-            (again->Bottom - again->Top) + (FormVideo->OuterHeight() - FormVideo->Panel1->height()) + 1;
-        FormVideo->SetOuterSize(width, height);
+            (again->Bottom - again->Top) + (video_->OuterHeight() - video_->Panel1->height()) + 1;
+        video_->SetOuterSize(width, height);
     }
     DockVideoWindow();
     player.SetFrameTimeFormat();
-    FormVideo->TrackBar1->SetMax(player.Length());
-    FormVideo->TrackBar1->SetFrequency(player.Length() / 100);
+    video_->TrackBar1->SetMax(player.Length());
+    video_->TrackBar1->SetFrequency(player.Length() / 100);
     Timer1->SetEnabled(true);
     for (auto* button : {bttMarkBeginning, bttMarkEnd, bttMarkNext, bttGoto})
         button->setEnabled(true);
@@ -586,45 +596,38 @@ void TMainForm::bttVideoFileClick() {
 PictureSize TMainForm::LargestPictureBesideThisWindow() const {
     const QRect available = screen()->availableGeometry();
     const QRect outer = frameGeometry();
-    const int aroundWidth = FormVideo->OuterWidth() - FormVideo->Panel1->width() + 1;
-    const int aroundHeight = FormVideo->OuterHeight() - FormVideo->Panel1->height() + 1;
+    const int aroundWidth = video_->OuterWidth() - video_->Panel1->width() + 1;
+    const int aroundHeight = video_->OuterHeight() - video_->Panel1->height() + 1;
     return {available.right() + 1 - (outer.left() + outer.width()) - aroundWidth,
             available.bottom() + 1 - outer.top() - aroundHeight};
 }
 
 void TMainForm::Timer1Timer() {
-    MediaPlayer& player = *FormVideo->MediaPlayer1;
+    MediaPlayer& player = *video_->MediaPlayer1;
     if (player.PlayState() != MPModes::mpPlaying)
         return;
     SetFrameText(std::to_string(player.Position()));
-    FormVideo->TrackBar1->SetPosition(player.Position());
+    video_->TrackBar1->SetPosition(player.Position());
 }
 
 void TMainForm::bttGotoClick() {
-    MediaPlayer& player = *FormVideo->MediaPlayer1;
-    const bool wasPlaying = player.PlayState() == MPModes::mpPlaying;
+    MediaPlayer& player = *video_->MediaPlayer1;
     const std::int32_t target = TryStrToInt(edFrameNumber->text().toStdString()).value_or(0);
-    player.Seek(target);
-    if (wasPlaying)
-        player.Play();
-    else
-        FormVideo->TrackBar1->SetPosition(target);
+    if (!player.SeekPlayingOn(target))
+        video_->TrackBar1->SetPosition(target);
 }
 
 void TMainForm::lbTxtDblClick() {
     const auto selected = SelectedLine();
-    MediaPlayer& player = *FormVideo->MediaPlayer1;
+    MediaPlayer& player = *video_->MediaPlayer1;
     if (!selected || player.FileName().empty())
         return;
     const std::string line = script_->Lines()[*selected];
-    const bool wasPlaying = player.PlayState() == MPModes::mpPlaying;
     const auto target = TryStrToInt(StartFrameText(line));
     if (!target)
         return;
-    player.Seek(*target);
-    if (wasPlaying)
-        player.Play();
-    FormVideo->TrackBar1->SetPosition(*target);
+    player.SeekPlayingOn(*target);
+    video_->TrackBar1->SetPosition(*target);
 }
 
 void TMainForm::edFrameNumberExit() {

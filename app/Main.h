@@ -2,7 +2,7 @@
 
 #include "AnchorLayout.h"
 #include "FileDialog.h"
-#include "playback/PictureFit.h"
+#include "media/PictureFit.h"
 #include "script/LineChange.h"
 
 #include <QListView>
@@ -20,6 +20,7 @@ class GlyphButton;
 class IntervalTimer;
 class LineHistory;
 class ScriptModel;
+class TFormVideo;
 
 // The script list: one selection, a fixed line height, and the "About" menu of its own, opened at the
 // pointer or, from the keyboard's menu key, at the list's top-left corner.
@@ -95,6 +96,9 @@ public:
     // Checks the lines against the chosen rules now, as every change does within 200 ms.
     void CheckTimingNow();
 
+    // The video window the lines are timed against: from here on its picture and its sound strip show the
+    // lines, and the strip's mouse times them.
+    void AttachVideoWindow(TFormVideo& video);
     // The script as the list holds it.
     ScriptModel& Script() const { return *script_; }
     // Tests answer the file dialogs through this.
@@ -119,7 +123,11 @@ private:
     void OfferRecovery();
     PictureSize LargestPictureBesideThisWindow() const;
     void SelectLine(std::size_t line);
+    // The lines' spans on the strip, on the open video's pictures.
+    void ShowSpansOnStrip();
 
+    // None until the video window is attached.
+    TFormVideo* video_ = nullptr;
     ScriptModel* script_;
     LineHistory* history_;
     // The chosen rules' index among the rule sets, none for "Off".

@@ -3,7 +3,6 @@
 #include "About.h"
 #include "KeyMap.h"
 #include "Main.h"
-#include "playback/SoundStrip.h"
 #include "playback/Videoform.h"
 
 namespace framequill {
@@ -16,9 +15,8 @@ Program::Program() {
     video_ =
         std::make_unique<TFormVideo>([mainForm](const std::string& text) { mainForm->SetFrameText(text); });
     FormVideo = video_.get();
+    main_->AttachVideoWindow(*video_);
     new KeyMap(*main_, *video_);
-    QObject::connect(video_->SoundStrip1, &SoundStrip::LineTimed, main_.get(),
-                     &TMainForm::SoundStripLineTimed);
     about_ = std::make_unique<TFormAbout>();
     FormAbout = about_.get();
 }

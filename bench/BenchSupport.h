@@ -1,15 +1,19 @@
 #pragma once
 
+#include "cuts/VideoCuts.h"
 #include "playback/MediaPlayer.h"
 #include "playback/Videoform.h"
+#include "sound/VideoSound.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace framequill::bench {
 
@@ -39,6 +43,19 @@ template <typename Done> void WaitUntil(Done done, int milliseconds) {
 }
 
 // A video window of its own, shown, with the file open in its player.
+// A film as an open finds it, for a reader alone: its pictures evenly spaced at a rate, counted from 0.
+inline std::shared_ptr<const OpenedVideo> EvenlySpaced(const std::string& path, std::size_t pictures,
+                                                       double rate, int videoStream,
+                                                       std::optional<int> soundStream) {
+    std::vector<double> seconds(pictures);
+    for (std::size_t picture = 0; picture < pictures; ++picture)
+        seconds[picture] = static_cast<double>(picture) / rate;
+    return std::make_shared<const OpenedVideo>(OpenedVideo{.file = *FileIdentity::Of(path),
+                                                           .grid = FrameGrid(std::move(seconds), rate),
+                                                           .soundStream = soundStream,
+                                                           .videoStream = videoStream});
+}
+
 inline std::unique_ptr<TFormVideo> OpenInWindow(const std::string& path) {
     auto window = std::make_unique<TFormVideo>([](const std::string&) {});
     window->resize(660, 460);
@@ -46,6 +63,9 @@ inline std::unique_ptr<TFormVideo> OpenInWindow(const std::string& path) {
     (void)QTest::qWaitForWindowExposed(window.get());
     window->MediaPlayer1->SetFileName(path);
     window->MediaPlayer1->Open();
+    // The open starts reading the sound and the cuts; each benchmark starts the reading it measures.
+    window->Sound1->Show(nullptr, 0);
+    window->Cuts1->Show(nullptr, 0);
     return window;
 }
 

@@ -7,9 +7,9 @@
 // The film is a one-minute piece of shots joined to itself; `cut_bench MINUTES` sets its length (20 by
 // default; 120 for a two-hour film, which takes about a quarter of an hour).
 #include "BenchSupport.h"
-#include "playback/CutReader.h"
-#include "playback/CutScores.h"
-#include "playback/VideoCuts.h"
+#include "cuts/CutReader.h"
+#include "cuts/CutScores.h"
+#include "cuts/VideoCuts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,14 +50,11 @@ bool MakeFilm(const QTemporaryDir& folder, const QString& film, int minutes) {
 
 // Seconds until the reader has handed on every picture's difference, reading from the start.
 double ReaderPass(const std::string& film, std::size_t pictures) {
-    std::vector<double> seconds(pictures);
-    for (std::size_t picture = 0; picture < pictures; ++picture)
-        seconds[picture] = static_cast<double>(picture) * 1001 / 24000;
     std::size_t received = 0;
     QElapsedTimer clock;
     clock.start();
     CutReader reader(
-        film, 0, std::move(seconds), std::vector<bool>(pictures), 0,
+        EvenlySpaced(film, pictures, 24000.0 / 1001, 0, std::nullopt), std::vector<bool>(pictures), 0,
         [&](std::size_t, const std::vector<float>& differences) { received += differences.size(); },
         [&](const std::string& reason) { qFatal("the pictures cannot be read: %s", reason.c_str()); });
     WaitUntil([&] { return received >= pictures; }, 3600000);
@@ -132,7 +129,7 @@ int main(int argc, char** argv) {
     const auto window = OpenInWindow(film.toStdString());
     MediaPlayer& player = *window->MediaPlayer1;
     clock.restart();
-    window->ShowCuts(player.Cuts());
+    window->Cuts1->Show(player.Video(), player.PictureShown().value_or(0));
     const double aroundOpen = UntilReadAround(*window, 0);
     WaitUntil([&] { return window->Cuts1->Status().isEmpty(); }, 3600000);
     const double ours = Seconds(clock);
@@ -147,11 +144,11 @@ int main(int argc, char** argv) {
                     static_cast<double>(pictures));
     std::fflush(stdout);
 
-    window->ShowCuts(std::nullopt);
+    window->Cuts1->Show(nullptr, 0);
     ForgetCache(folder);
     player.Seek(player.Length() / 2);
     clock.restart();
-    window->ShowCuts(player.Cuts());
+    window->Cuts1->Show(player.Video(), player.PictureShown().value_or(0));
     const double aroundMiddle = UntilReadAround(*window, pictures / 2);
     std::printf(
         "every picture within 30 s of the one on screen read: %.2f s after the open at the start, %.2f s "
@@ -159,12 +156,12 @@ int main(int argc, char** argv) {
         aroundOpen, aroundMiddle);
     std::fflush(stdout);
 
-    window->ShowCuts(std::nullopt);
+    window->Cuts1->Show(nullptr, 0);
     ForgetCache(folder);
-    window->ShowCuts(player.Cuts());
+    window->Cuts1->Show(player.Video(), player.PictureShown().value_or(0));
     const int whileReading = SkippedWhilePlaying(*window);
     const double readMeanwhile = window->Cuts1->ReadFraction();
-    window->ShowCuts(std::nullopt);
+    window->Cuts1->Show(nullptr, 0);
     const int alone = SkippedWhilePlaying(*window);
     std::printf(
         "10 s of playback: %d pictures skipped while the pass ran (it read %.0f%% meanwhile), %d without "

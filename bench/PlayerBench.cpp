@@ -9,7 +9,7 @@
 //    playback without lines: CPU seconds (goal: at most 1.15x) and pictures never shown (goal: none more).
 #include "BenchSupport.h"
 #include "fixtures/Barcode.h"
-#include "playback/FrameIndex.h"
+#include "media/FrameIndex.h"
 #include "playback/MediaPlayer.h"
 #include "playback/Videoform.h"
 

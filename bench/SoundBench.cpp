@@ -8,10 +8,10 @@
 //  - CPU of 10 s of playback with the strip shown (its reading done) against without it (goal: at most 1.1x).
 #include "BenchSupport.h"
 #include "playback/MediaPlayer.h"
-#include "playback/SoundReader.h"
-#include "playback/SoundStrip.h"
 #include "playback/TrackBar.h"
 #include "playback/Videoform.h"
+#include "sound/SoundReader.h"
+#include "sound/SoundStrip.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -67,20 +67,13 @@ bool MakeFilm(const QTemporaryDir& folder, const QString& film) {
     return Ffmpeg({"-f", "concat", "-safe", "0", "-i", list, "-map", "0", "-c", "copy", film});
 }
 
-std::vector<double> PictureSeconds(std::size_t count) {
-    std::vector<double> seconds(count);
-    for (std::size_t p = 0; p < count; ++p)
-        seconds[p] = static_cast<double>(p) / kRate;
-    return seconds;
-}
-
 // Seconds until the reader has handed on every column, reading from the given picture outward.
 double FullPass(const std::string& film, int stream, std::size_t pictures, std::size_t centre) {
     std::size_t received = 0;
     QElapsedTimer clock;
     clock.start();
     SoundReader reader(
-        film, stream, PictureSeconds(pictures), centre,
+        EvenlySpaced(film, pictures, kRate, 0, stream), centre,
         [&](std::size_t, std::vector<SoundExtent> steps) { received += steps.size() / kSoundSteps; },
         [&](const std::string& reason) { qFatal("the sound cannot be read: %s", reason.c_str()); });
     WaitUntil([&] { return received >= pictures; }, 600000);
@@ -112,46 +105,48 @@ void PassBenchmark(const std::string& film, std::size_t pictures) {
 }
 
 // Milliseconds until the columns the strip shows around the picture on screen are read.
-double UntilFilledAround(const SoundStrip& strip, std::size_t picture) {
+double UntilFilledAround(const TFormVideo& window, std::size_t picture) {
+    const SoundStrip& strip = *window.SoundStrip1;
+    const SoundColumns& columns = window.Sound1->Columns();
     const auto side = static_cast<std::size_t>(strip.width() / 2 / strip.PixelsPerColumn() + 1);
     const std::size_t first = picture > side ? picture - side : 0;
-    const std::size_t end = std::min(picture + side, strip.Columns().Count());
+    const std::size_t end = std::min(picture + side, columns.Count());
     QElapsedTimer clock;
     clock.start();
-    WaitUntil([&] { return strip.Columns().Columns(first, end).has_value(); }, 10000);
+    WaitUntil([&] { return columns.Columns(first, end).has_value(); }, 10000);
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
 void StripBenchmark(const std::string& film) {
     const auto window = OpenInWindow(film);
     MediaPlayer& player = *window->MediaPlayer1;
-    const auto sound = player.Sound();
-    if (!sound) {
+    const auto video = player.Video();
+    if (!video || !video->soundStream || !video->HasPicture()) {
         std::printf("the player found no sound in the film\n");
         return;
     }
-    const std::size_t pictures = sound->pictures.PictureCount();
+    const std::size_t pictures = video->grid.PictureCount();
     QElapsedTimer clock;
     clock.start();
-    window->ShowSound(sound);
+    window->Sound1->Show(video, 0);
     const double shown = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    const double atOpen = UntilFilledAround(*window->SoundStrip1, 0) + shown;
-    const std::int32_t middle = sound->pictures.NumberOf(pictures / 2);
+    const double atOpen = UntilFilledAround(*window, 0) + shown;
+    const std::int32_t middle = video->grid.NumberOf(pictures / 2);
     player.Seek(middle);
-    const double afterJump = UntilFilledAround(*window->SoundStrip1, pictures / 2);
+    const double afterJump = UntilFilledAround(*window, pictures / 2);
     std::printf(
         "strip filled around the picture on screen (%d pixels, %d a picture): %.0f ms after the open, "
         "%.0f ms after a jump to the middle (goal: at most 300 ms)\n",
         window->SoundStrip1->width(), window->SoundStrip1->PixelsPerColumn(), atOpen, afterJump);
     std::printf(
-        "columns of %zu pictures: %.2f MB (goal: at most 16 MB); the reader holds their times besides, "
-        "%.2f MB\n",
-        pictures, static_cast<double>(window->SoundStrip1->Columns().Bytes()) / (1 << 20),
+        "columns of %zu pictures: %.2f MB (goal: at most 16 MB); the reader shares their times with the "
+        "player, %.2f MB\n",
+        pictures, static_cast<double>(window->Sound1->Columns().Bytes()) / (1 << 20),
         static_cast<double>(pictures * sizeof(double)) / (1 << 20));
     std::fflush(stdout);
 
     // Playback with the strip, once it has read everything, against playback without it.
-    WaitUntil([&] { return window->SoundStrip1->Columns().Columns(0, pictures).has_value(); }, 600000);
+    WaitUntil([&] { return window->Sound1->Columns().Columns(0, pictures).has_value(); }, 600000);
     const auto playFor10s = [&] {
         player.Seek(middle);
         const double before = CpuSeconds(RUSAGE_SELF);
@@ -162,7 +157,7 @@ void StripBenchmark(const std::string& film) {
         return used;
     };
     const double with = playFor10s();
-    window->ShowSound(std::nullopt);
+    window->Sound1->Show(nullptr, 0);
     const double without = playFor10s();
     std::printf(
         "10 s of playback, CPU seconds: with the strip %.2f, without %.2f, ratio %.2fx (goal: at most "

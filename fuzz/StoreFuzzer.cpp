@@ -2,7 +2,7 @@
 // later, which anything may have written: the recovery journal and the cuts' cache. Neither may crash or
 // throw anything but the program's own error, and what they accept must hold together.
 #include "FuzzCheck.h"
-#include "playback/CutCache.h"
+#include "cuts/CutCache.h"
 #include "script/Errors.h"
 #include "script/Journal.h"
 #include "script/JournalReplay.h"

@@ -1,4 +1,4 @@
-#include "ButtonBar.h"
+#include "playback/ButtonBar.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

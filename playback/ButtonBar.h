@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlayerTypes.h"
+#include "playback/PlayerTypes.h"
 
 #include <QWidget>
 

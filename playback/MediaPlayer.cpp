@@ -1,8 +1,9 @@
-#include "MediaPlayer.h"
+#include "playback/MediaPlayer.h"
 
-#include "ButtonBar.h"
-#include "MpvSession.h"
-#include "SubtitlePreview.h"
+#include "playback/ButtonBar.h"
+#include "playback/MpvSession.h"
+#include "playback/SubtitlePreview.h"
+#include "playback/VideoOpening.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -105,7 +106,8 @@ void MediaPlayer::Open() {
     if (!display_)
         throw EMCIDeviceError("The player has no display");
     EnsureSession();
-    video_ = OpenVideo(*session_, fileName_, makeProgress_ ? makeProgress_() : IndexingProgress());
+    video_ = std::make_shared<const OpenedVideo>(
+        OpenVideo(*session_, fileName_, makeProgress_ ? makeProgress_() : IndexingProgress()));
     PictureSize largest = largestPicture_;
     if (video_->soundStream)
         largest.height -= heightForSound_;
@@ -125,6 +127,7 @@ void MediaPlayer::Open() {
                 {MPBtnType::btPrev, true},
                 {MPBtnType::btStep, HasPicture()},
                 {MPBtnType::btBack, HasPicture()}});
+    emit VideoChanged(video_);
 }
 
 void MediaPlayer::Close() {
@@ -132,7 +135,8 @@ void MediaPlayer::Close() {
     playLimit_->stop();
     lastPictureToPlay_.reset();
     pictureDue_->stop();
-    if (video_) {
+    const bool wasOpen = video_ != nullptr;
+    if (wasOpen) {
         video_.reset();
         try {
             session_->Command({"stop"});
@@ -149,6 +153,8 @@ void MediaPlayer::Close() {
                 {MPBtnType::btPrev, false},
                 {MPBtnType::btStep, false},
                 {MPBtnType::btBack, false}});
+    if (wasOpen)
+        emit VideoChanged(nullptr);
 }
 
 void MediaPlayer::Play() {
@@ -455,23 +461,12 @@ void MediaPlayer::SetLinesShown(bool shown) {
     preview_->SetShown(shown);
 }
 
-std::optional<SoundSource> MediaPlayer::Sound() const {
-    if (!HasPicture() || !video_->soundStream)
-        return std::nullopt;
-    return SoundSource{video_->file.Path(), *video_->soundStream, Grid()};
-}
-
-std::optional<CutSource> MediaPlayer::Cuts() const {
-    if (!HasPicture())
-        return std::nullopt;
-    const FrameGrid& grid = Grid();
-    const FileIdentity& file = video_->file;
-    return CutSource{file.Path(),
-                     video_->videoStream,
-                     grid,
-                     video_->keyframes,
-                     {file.Path(), file.Size(), file.ModifiedNanoseconds(), video_->videoStream,
-                      grid.PictureCount(), file.ContentDigest()}};
+bool MediaPlayer::SeekPlayingOn(std::int32_t target) {
+    const bool wasPlaying = PlayState() == MPModes::mpPlaying;
+    Seek(target);
+    if (wasPlaying)
+        Play();
+    return wasPlaying;
 }
 
 std::optional<std::size_t> MediaPlayer::PictureShown() {

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "CutCache.h"
-#include "FrameGrid.h"
-#include "PictureFit.h"
-#include "PlayerTypes.h"
-#include "ScreenClock.h"
-#include "VideoOpening.h"
+#include "media/FrameGrid.h"
+#include "media/OpenedVideo.h"
+#include "media/PictureFit.h"
+#include "playback/PlayerTypes.h"
+#include "playback/ScreenClock.h"
 #include "script/Script.h"
 
 #include <QWidget>
@@ -25,27 +24,6 @@ namespace framequill {
 class ButtonBar;
 class MpvSession;
 class SubtitlePreview;
-
-// What showing a video's sound needs: the file, the stream of it that is heard, and the pictures.
-struct SoundSource {
-    std::string path;
-    // The stream's index in the file.
-    int stream = 0;
-    // The pictures' frame numbers and times on the player's clock, which counts from the file's start
-    // (its earliest stream's first time).
-    FrameGrid pictures;
-};
-
-// What the open video's cuts are read from.
-struct CutSource {
-    std::string path;
-    int stream = 0;
-    // The pictures' frame numbers and times on the player's clock, as SoundSource's.
-    FrameGrid pictures;
-    // The pictures that are keyframes, ascending.
-    std::vector<std::size_t> keyframes;
-    CutCacheKey key;
-};
 
 // The player: a button bar that plays a video file into a display control, over libmpv. Positions and
 // lengths of a video are frame numbers as players read them (FrameGrid), from every picture's time in a
@@ -109,15 +87,17 @@ public:
     void SetLinesShown(bool shown);
     // The open video's pictures and their frame numbers; none for a medium without pictures.
     const FrameGrid* Pictures() const { return HasPicture() ? &video_->grid : nullptr; }
-    // The open video's sound; none for a medium without pictures or without sound.
-    std::optional<SoundSource> Sound() const;
-    // What the open video's cuts are read from; none for a medium without pictures.
-    std::optional<CutSource> Cuts() const;
+    // What the open told of the file; none while nothing is open.
+    std::shared_ptr<const OpenedVideo> Video() const { return video_; }
+    // Moves to a frame as Seek does; a medium that was playing plays on from there. Whether it plays.
+    bool SeekPlayingOn(std::int32_t target);
     // The picture on screen, for a view that follows the video: without the check that the file is
     // unchanged, which the user's next command makes; none while nothing is open.
     std::optional<std::size_t> PictureShown();
 
 signals:
+    // Another file was opened, or the open one closed (none).
+    void VideoChanged(std::shared_ptr<const OpenedVideo> video);
     // A play that PlayFrom bounded has paused on its last picture.
     void PausedAtTheEnd();
     // The picture on screen was moved to, by a seek or by a pause or stop putting the picture on screen
@@ -181,7 +161,7 @@ private:
     std::string fileName_;
 
     // The open file; none while nothing is open.
-    std::optional<OpenedVideo> video_;
+    std::shared_ptr<const OpenedVideo> video_;
     // The size the open drew the picture at.
     PictureSize openingSize_;
     PictureSize largestPicture_{1 << 20, 1 << 20};

@@ -1,4 +1,4 @@
-#include "MpvSession.h"
+#include "playback/MpvSession.h"
 
 #include "script/Errors.h"
 

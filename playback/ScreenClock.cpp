@@ -1,4 +1,4 @@
-#include "ScreenClock.h"
+#include "playback/ScreenClock.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrameGrid.h"
+#include "media/FrameGrid.h"
 
 #include <chrono>
 #include <cstddef>

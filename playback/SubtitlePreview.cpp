@@ -1,6 +1,6 @@
-#include "SubtitlePreview.h"
+#include "playback/SubtitlePreview.h"
 
-#include "MpvSession.h"
+#include "playback/MpvSession.h"
 #include "script/Errors.h"
 #include "script/PlayerSubtitles.h"
 #include "script/ScriptFile.h"

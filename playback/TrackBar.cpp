@@ -1,4 +1,4 @@
-#include "TrackBar.h"
+#include "playback/TrackBar.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,9 +1,10 @@
-#include "Videoform.h"
+#include "playback/Videoform.h"
 
-#include "MediaPlayer.h"
-#include "SoundStrip.h"
-#include "TrackBar.h"
-#include "VideoCuts.h"
+#include "cuts/VideoCuts.h"
+#include "playback/MediaPlayer.h"
+#include "playback/TrackBar.h"
+#include "sound/SoundStrip.h"
+#include "sound/VideoSound.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -97,7 +98,9 @@ TFormVideo::TFormVideo(std::function<void(const std::string&)> setFrameText)
         };
     });
 
-    SoundStrip1 = new SoundStrip(this);
+    Sound1 = new VideoSound(this);
+    connect(MediaPlayer1, &MediaPlayer::PictureChanged, Sound1, &VideoSound::ShowPicture);
+    SoundStrip1 = new SoundStrip(*Sound1, this);
     SoundStrip1->hide();
     connect(MediaPlayer1, &MediaPlayer::PictureChanged, SoundStrip1, &SoundStrip::ShowPicture);
     connect(SoundStrip1, &SoundStrip::PictureClicked, this,
@@ -109,6 +112,7 @@ TFormVideo::TFormVideo(std::function<void(const std::string&)> setFrameText)
         SoundStrip1->ShowCuts(Cuts1->Cuts(), Cuts1->Keyframes(), Cuts1->Status(), Cuts1->Sensitivity());
     });
     connect(SoundStrip1, &SoundStrip::SensitivityChosen, Cuts1, &VideoCuts::SetSensitivity);
+    connect(MediaPlayer1, &MediaPlayer::VideoChanged, this, &TFormVideo::ShowVideo);
 
     // However small the picture, the whole button bar stays in the window, Panel2's bevel included.
     setMinimumWidth(2 * kBorder + kBarLeft + kBarWidth + 1);
@@ -118,8 +122,9 @@ TFormVideo::TFormVideo(std::function<void(const std::string&)> setFrameText)
 }
 
 // The player draws into a window inside Panel1, so it must stop before Panel1 goes; the strip follows the
-// player, so it stops first.
+// player, so it stops first. The sound and the cuts stop their readers as they go, with the window.
 TFormVideo::~TFormVideo() {
+    MediaPlayer1->disconnect(this);
     delete SoundStrip1;
     delete MediaPlayer1;
 }
@@ -140,14 +145,12 @@ void TFormVideo::Arrange() {
     TrackBar1->setGeometry(1, 9, std::max(0, innerWidth - 3), 33);
 }
 
-void TFormVideo::ShowSound(std::optional<SoundSource> source) {
-    SoundStrip1->setVisible(source.has_value());
-    SoundStrip1->Show(std::move(source), MediaPlayer1->PictureShown().value_or(0));
+void TFormVideo::ShowVideo(std::shared_ptr<const OpenedVideo> video) {
+    const std::size_t shown = MediaPlayer1->PictureShown().value_or(0);
+    Sound1->Show(video, shown);
+    Cuts1->Show(std::move(video), shown);
+    SoundStrip1->setVisible(Sound1->Pictures() != nullptr);
     Arrange();
-}
-
-void TFormVideo::ShowCuts(std::optional<CutSource> source) {
-    Cuts1->Show(std::move(source), MediaPlayer1->PictureShown().value_or(0));
 }
 
 QMargins TFormVideo::FrameMargins() const {
@@ -189,12 +192,8 @@ void TFormVideo::TrackBar1Change() {
 }
 
 void TFormVideo::SoundStrip1Click(std::int32_t frame) {
-    const bool wasPlaying = MediaPlayer1->PlayState() == MPModes::mpPlaying;
-    MediaPlayer1->Seek(frame);
-    if (wasPlaying) {
-        MediaPlayer1->Play();
+    if (MediaPlayer1->SeekPlayingOn(frame))
         return;
-    }
     TrackBar1->ShowPosition(frame);
     setFrameText_(std::to_string(frame));
 }

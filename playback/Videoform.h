@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,8 +18,8 @@ class MediaPlayer;
 class SoundStrip;
 class TrackBar;
 class VideoCuts;
-struct CutSource;
-struct SoundSource;
+class VideoSound;
+struct OpenedVideo;
 enum class MPBtnType;
 
 // The video window: the picture in Panel1 above Panel2, which holds the track bar and the player's
@@ -36,16 +37,16 @@ public:
     MediaPlayer* MediaPlayer1;
     TrackBar* TrackBar1;
     SoundStrip* SoundStrip1;
+    VideoSound* Sound1;
     VideoCuts* Cuts1;
 
     void TrackBar1Change();
     void MediaPlayer1Click(MPBtnType button, bool& doDefault);
     // Moves the video to the picture clicked in the sound strip, as the main window's Goto does.
     void SoundStrip1Click(std::int32_t frame);
-    // Shows the strip for a video's sound, taking its height from the picture; none hides it.
-    void ShowSound(std::optional<SoundSource> source);
-    // Finds a video's cuts, which the strip shows and the cut keys move to; none forgets them.
-    void ShowCuts(std::optional<CutSource> source);
+    // Reads the sound and the cuts of the video the player opened; the strip, below the picture, shows
+    // for a video with sound, its height taken from the picture. None forgets them and hides the strip.
+    void ShowVideo(std::shared_ptr<const OpenedVideo> video);
 
     // Sizes with the window frame included.
     int OuterWidth() const;

@@ -5,13 +5,14 @@
 #include "app/IntervalTimer.h"
 #include "app/KeyMap.h"
 #include "app/LineHistory.h"
+#include "cuts/VideoCuts.h"
 #include "playback/ButtonBar.h"
 #include "playback/MediaPlayer.h"
-#include "playback/SoundStrip.h"
 #include "playback/TrackBar.h"
-#include "playback/VideoCuts.h"
 #include "script/JournalFile.h"
 #include "script/TimedExport.h"
+#include "sound/SoundStrip.h"
+#include "sound/VideoSound.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -257,7 +258,7 @@ class VideoCommandTest : public QObject {
         return loudColumn(image, column) && !loudColumn(image, column - 1);
     }
     bool readAround(std::size_t picture) {
-        return strip().Columns().Columns(picture - 10, picture + 10).has_value();
+        return FormVideo->Sound1->Columns().Columns(picture - 10, picture + 10).has_value();
     }
 
     std::vector<int> knownCuts() {
@@ -1580,7 +1581,7 @@ private slots:
         QFETCH(QString, name);
         openVideo(name.toUtf8().constData());
         QVERIFY(strip().isVisible());
-        const FrameGrid pictures = player().Sound()->pictures;
+        const FrameGrid pictures = *player().Pictures();
         for (const int burst : {20, 50, 80})
             for (const int before : {0, 3}) {
                 QCOMPARE(goTo(pictures.NumberOf(static_cast<std::size_t>(burst - before))), burst - before);
@@ -1660,7 +1661,7 @@ private slots:
     // A click on a column moves the video to its picture, as Goto does: a playing video plays on.
     void aClickOnTheStripMovesTheVideoToThatPicture() {
         openVideo("bursts_late_video.mkv");
-        const FrameGrid pictures = player().Sound()->pictures;
+        const FrameGrid pictures = *player().Pictures();
         goTo(pictures.NumberOf(50));
         QTRY_VERIFY(readAround(50));
         ClickAt(strip().mapToGlobal(QPoint(strip().ColumnLeft(5) + 1, strip().height() / 2)));
@@ -1750,7 +1751,7 @@ private slots:
     void aPressThatMovesIsADragAndOneThatDoesNotIsAClick() {
         loadLines("{}{}one\n");
         openVideo("bursts_late_sound.mp4");
-        const FrameGrid grid = player().Sound()->pictures;
+        const FrameGrid grid = *player().Pictures();
         QCOMPARE(goTo(grid.NumberOf(24)), 24);
         QTRY_VERIFY(readAround(24));
         select(0);
@@ -1905,7 +1906,7 @@ private slots:
         QFETCH(int, pictures);
         loadLines("{}{}one\n{90}{95}two\n{96}{99}three\n");
         openVideo("bursts_late_sound.mp4");
-        const FrameGrid grid = player().Sound()->pictures;
+        const FrameGrid grid = *player().Pictures();
         QCOMPARE(goTo(grid.NumberOf(24)), 24);
         QTRY_VERIFY(readAround(24));
         select(0);
@@ -1958,7 +1959,7 @@ private slots:
     void aDragOnTheStripStaysWithinWhatItShows() {
         loadLines("{}{}one\n{}{}two\n{}{}three\n");
         openVideo("bursts_long.ts");
-        const FrameGrid grid = player().Sound()->pictures;
+        const FrameGrid grid = *player().Pictures();
         goTo(grid.NumberOf(450));
         QTRY_VERIFY(readAround(450));
         MainForm->lbTxt->clearSelection();
@@ -2019,7 +2020,7 @@ private slots:
         loadLines("{30}{50}one\n{60}{70}two\n");
         openVideo("bursts_late_sound.mp4");
         select(0);
-        QTRY_VERIFY(strip().Columns().Columns(0, strip().Columns().Count()));
+        QTRY_VERIFY(FormVideo->Sound1->Columns().Columns(0, FormVideo->Sound1->Columns().Count()));
         MainForm->activateWindow();
         QTRY_VERIFY(MainForm->isActiveWindow());
         Xdotool({"key", "ctrl+space"});

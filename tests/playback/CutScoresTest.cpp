@@ -1,5 +1,5 @@
-#include "playback/CutScores.h"
-#include "playback/CutCache.h"
+#include "cuts/CutScores.h"
+#include "cuts/CutCache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "PlayerFixture.h"
 
-#include "playback/CutCache.h"
+#include "cuts/CutCache.h"
+#include "cuts/VideoCuts.h"
 #include "playback/MediaPlayer.h"
-#include "playback/SoundStrip.h"
-#include "playback/VideoCuts.h"
 #include "playback/Videoform.h"
+#include "sound/SoundStrip.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,13 +39,12 @@ class CutsTest : public QObject {
     void open(const QString& file) {
         player().SetFileName(Media(file.toUtf8().constData()));
         player().Open();
-        window_->ShowSound(player().Sound());
-        window_->ShowCuts(player().Cuts());
     }
+    void forgetCuts() { cuts().Show(nullptr, 0); }
     bool read() { return cuts().Status().isEmpty(); }
     QString cacheFile() {
-        const auto source = player().Cuts();
-        return QString::fromStdString(CutCachePath(CutCacheFolder(), source->key).string());
+        const CutCacheKey key = CutCacheKeyOf(*player().Video());
+        return QString::fromStdString(CutCachePath(CutCacheFolder(), key).string());
     }
 
 private slots:
@@ -113,21 +112,20 @@ private slots:
     void aSecondOpenShowsEveryCutAtOnce() {
         open("shots.ts");
         QTRY_VERIFY_WITH_TIMEOUT(read(), 60000);
-        window_->ShowCuts(std::nullopt);
+        forgetCuts();
         QVERIFY(QFile::exists(cacheFile()));
         open("shots.ts");
         QVERIFY(read());
         QCOMPARE(cuts().Cuts(), knownCuts());
 
-        window_->ShowCuts(std::nullopt);
+        forgetCuts();
         QFile cache(cacheFile());
         QVERIFY(cache.resize(cache.size() - 5));
         open("shots.ts");
         QVERIFY(cuts().Status().startsWith("Finding cuts: "));
         QTRY_VERIFY_WITH_TIMEOUT(read(), 60000);
         QCOMPARE(cuts().Cuts(), knownCuts());
-        const auto source = player().Cuts();
-        QVERIFY(LoadCutCache(cacheFile().toStdString(), source->key));
+        QVERIFY(LoadCutCache(cacheFile().toStdString(), CutCacheKeyOf(*player().Video())));
     }
 
     // Anything under the cache's name but a cache file (here a folder) is no cache: the video opens, its
@@ -135,14 +133,14 @@ private slots:
     void aFolderInPlaceOfTheCacheIsNoCache() {
         open("shots.mp4");
         const QString file = cacheFile();
-        window_->ShowCuts(std::nullopt);
+        forgetCuts();
         QFile::remove(file);
         QVERIFY(QDir().mkpath(file));
         open("shots.mp4");
         QVERIFY(player().Length() > 0);
         QTRY_VERIFY_WITH_TIMEOUT(read(), 60000);
         QCOMPARE(cuts().Cuts(), knownCuts());
-        window_->ShowCuts(std::nullopt);
+        forgetCuts();
         QVERIFY(QFileInfo(file).isDir());
     }
 
@@ -164,23 +162,26 @@ private slots:
     // stay unread, never read as "no cut", and the strip says why.
     void picturesThatNoDecodedPictureMatchesStayUnreadAndAreSaidSo() {
         open("shots.mp4");
-        auto source = player().Cuts();
+        auto video = std::make_shared<OpenedVideo>(*player().Video());
         std::vector<double> late;
-        for (std::size_t picture = 0; picture < source->pictures.PictureCount(); ++picture)
-            late.push_back(source->pictures.Seconds(picture) + 1000);
-        source->pictures = FrameGrid(std::move(late), 24000.0 / 1001);
-        source->key.contentDigest ^= 1;
-        window_->ShowCuts(source);
+        for (std::size_t picture = 0; picture < video->grid.PictureCount(); ++picture)
+            late.push_back(video->grid.Seconds(picture) + 1000);
+        video->grid = FrameGrid(std::move(late), 24000.0 / 1001);
+        // What the open read of the true pictures is not what these pictures start from.
+        forgetCuts();
+        QVERIFY(QFile::remove(cacheFile()) || !QFile::exists(cacheFile()));
+        cuts().Show(video, 0);
         QTRY_COMPARE_WITH_TIMEOUT(
             cuts().Status(),
             QString("The cuts around %1 pictures cannot be found: no picture decoded from the "
                     "video has their times")
-                .arg(source->pictures.PictureCount()),
+                .arg(video->grid.PictureCount()),
             60000);
         QVERIFY(cuts().Cuts().empty());
-        window_->ShowCuts(std::nullopt);
-        QVERIFY(!LoadCutCache(CutCachePath(CutCacheFolder(), source->key), source->key)->empty() &&
-                std::isnan(LoadCutCache(CutCachePath(CutCacheFolder(), source->key), source->key)->at(5)));
+        forgetCuts();
+        const CutCacheKey key = CutCacheKeyOf(*video);
+        const auto kept = LoadCutCache(CutCachePath(CutCacheFolder(), key), key);
+        QVERIFY(kept && !kept->empty() && std::isnan(kept->at(5)));
     }
 };
 

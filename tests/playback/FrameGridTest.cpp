@@ -1,4 +1,4 @@
-#include "playback/FrameGrid.h"
+#include "media/FrameGrid.h"
 
 #include "PictureTimes.h"
 

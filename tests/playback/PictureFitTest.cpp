@@ -1,4 +1,4 @@
-#include "playback/PictureFit.h"
+#include "media/PictureFit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,17 @@
 #include "PlayerFixture.h"
 
+#include "cuts/VideoCuts.h"
+#include "media/FrameIndex.h"
 #include "playback/ButtonBar.h"
-#include "playback/FrameIndex.h"
 #include "playback/MediaPlayer.h"
-#include "playback/SoundReader.h"
 #include "playback/TrackBar.h"
 #include "playback/Videoform.h"
+#include "sound/SoundReader.h"
+#include "sound/SoundStrip.h"
+#include "sound/VideoSound.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QTcpServer>
 #include <QTest>
@@ -40,8 +45,11 @@ class PlayerTest : public QObject {
     void open(const std::string& path) {
         player()->SetFileName(path);
         player()->Open();
+        // Room below the picture for the controls, and for the sound strip of a video with sound.
         if (const auto picture = player()->PictureRect())
-            window_->resize(picture->Right + 20, picture->Bottom + 100);
+            window_->resize(picture->Right + 20,
+                            picture->Bottom + 100 +
+                                (window_->SoundStrip1->isVisibleTo(window_.get()) ? SoundStrip::kHeight : 0));
         QTest::qWait(30);
     }
 
@@ -291,16 +299,13 @@ private slots:
     // column of the picture it starts in; a file without pictures or without sound has none to read.
     void theSoundIsReadFromThePictureOnScreenOutward() {
         open(Media("bursts_long.ts"));
-        const auto sound = player()->Sound();
-        QVERIFY(sound);
-        const std::size_t count = sound->pictures.PictureCount();
-        std::vector<double> seconds;
-        for (std::size_t p = 0; p < count; ++p)
-            seconds.push_back(sound->pictures.Seconds(p));
+        const auto video = player()->Video();
+        QVERIFY(video && video->soundStream);
+        const std::size_t count = video->grid.PictureCount();
         SoundColumns columns(count);
         std::vector<std::size_t> runs;
         const SoundReader reader(
-            sound->path, sound->stream, seconds, 850,
+            video, 850,
             [&](std::size_t first, std::vector<SoundExtent> steps) {
                 runs.push_back(first);
                 columns.Put(first, steps);
@@ -315,32 +320,71 @@ private slots:
         }
         QCOMPARE(columns.Column(400), SoundExtent{});
 
-        open(Media("mpeg4.avi"));
-        QVERIFY(!player()->Sound());
-        open(Media("sound_only.wav"));
-        QVERIFY(!player()->Sound());
+        VideoSound sound(nullptr);
+        for (const char* withoutSound : {"mpeg4.avi", "sound_only.wav"}) {
+            open(Media(withoutSound));
+            sound.Show(player()->Video(), 0);
+            QVERIFY2(!sound.Pictures(), withoutSound);
+        }
     }
 
     // A stream whose sound cannot be decoded says why, once, and hands on no columns.
     void aSoundThatCannotBeReadSaysWhy() {
         open(Media("bursts.ts"));
-        const auto sound = player()->Sound();
-        QVERIFY(sound);
-        std::vector<double> seconds;
-        for (std::size_t p = 0; p < sound->pictures.PictureCount(); ++p)
-            seconds.push_back(sound->pictures.Seconds(p));
-        const int pictureStream = sound->stream == 0 ? 1 : 0;
+        auto video = std::make_shared<OpenedVideo>(*player()->Video());
+        QVERIFY(video->soundStream);
+        video->soundStream = *video->soundStream == 0 ? 1 : 0;
         std::vector<std::string> reasons;
         int runs = 0;
         const SoundReader reader(
-            sound->path, pictureStream, seconds, 0, [&](std::size_t, std::vector<SoundExtent>) { ++runs; },
+            video, 0, [&](std::size_t, std::vector<SoundExtent>) { ++runs; },
             [&](const std::string& reason) { reasons.push_back(reason); });
         QTRY_COMPARE(reasons.size(), std::size_t{1});
         QCOMPARE(QString::fromStdString(reasons[0]),
-                 "Cannot decode the sound of " + QString::fromStdString(sound->path));
+                 "Cannot decode the sound of " + QString::fromStdString(video->file.Path()));
         QTest::qWait(100);
         QCOMPARE(reasons.size(), std::size_t{1});
         QCOMPARE(runs, 0);
+    }
+
+    // One owner for an open video: the player says when another is open and when it is gone, and the
+    // window's sound and cuts follow what it says, the strip shown only for a video with sound. A file
+    // changed on disk closes the video, and its sound and cuts go with it.
+    void theWindowFollowsTheVideoThePlayerHolds() {
+        std::vector<std::shared_ptr<const OpenedVideo>> told;
+        connect(player(), &MediaPlayer::VideoChanged, this,
+                [&told](std::shared_ptr<const OpenedVideo> video) { told.push_back(std::move(video)); });
+        const auto copy = QDir(QDir::tempPath()).filePath("framequill-player-owner.ts");
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(QString::fromStdString(Media("bursts.ts")), copy));
+        open(copy.toStdString());
+        QCOMPARE(told.size(), std::size_t(1));
+        QCOMPARE(told[0], player()->Video());
+        QVERIFY(told[0]->soundStream && told[0]->HasPicture());
+        QVERIFY(window_->SoundStrip1->isVisibleTo(window_.get()));
+        QCOMPARE(window_->Sound1->Pictures(), &told[0]->grid);
+        QCOMPARE(window_->Cuts1->Scores().Count(), told[0]->grid.PictureCount());
+
+        open(Media("mpeg4.avi"));
+        QCOMPARE(told.size(), std::size_t(3));
+        QVERIFY(!told[1]);
+        QVERIFY(told[2] && !told[2]->soundStream);
+        QVERIFY(!window_->SoundStrip1->isVisibleTo(window_.get()));
+        QVERIFY(!window_->Sound1->Pictures());
+
+        open(copy.toStdString());
+        QFile changed(copy);
+        QVERIFY(changed.open(QIODevice::Append));
+        changed.write("more");
+        changed.close();
+        QVERIFY_THROWS_EXCEPTION(EMCIDeviceError, player()->Seek(10));
+        QCOMPARE(told.size(), std::size_t(6));
+        QVERIFY(!told[5] && !player()->Video());
+        QVERIFY(!window_->SoundStrip1->isVisibleTo(window_.get()));
+        QCOMPARE(window_->Cuts1->Scores().Count(), std::size_t(0));
+        player()->Close();
+        QCOMPARE(told.size(), std::size_t(6));
+        QFile::remove(copy);
     }
 
     void aSoundFileHasNoPictureAndCountsMilliseconds() {

@@ -1,4 +1,4 @@
-#include "playback/ReadingOrder.h"
+#include "media/ReadingOrder.h"
 
 #include "PictureTimes.h"
 

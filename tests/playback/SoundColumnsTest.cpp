@@ -1,4 +1,4 @@
-#include "playback/SoundColumns.h"
+#include "sound/SoundColumns.h"
 
 #include "PictureTimes.h"
 

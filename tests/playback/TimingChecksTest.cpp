@@ -1,5 +1,5 @@
 #include "script/TimingChecks.h"
-#include "playback/FrameGrid.h"
+#include "media/FrameGrid.h"
 
 #include <gtest/gtest.h>
 

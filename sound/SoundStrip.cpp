@@ -1,6 +1,4 @@
-#include "SoundStrip.h"
-
-#include "SoundReader.h"
+#include "sound/SoundStrip.h"
 
 #include <QPainter>
 #include <QWheelEvent>
@@ -49,60 +47,41 @@ QString Clock(double seconds) {
 
 } // namespace
 
-SoundStrip::SoundStrip(QWidget* parent) : QWidget(parent), zoom_(kDefaultZoom) {
+SoundStrip::SoundStrip(const VideoSound& sound, QWidget* parent)
+    : QWidget(parent), sound_(sound), zoom_(kDefaultZoom) {
     setObjectName("SoundStrip");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setToolTip(kToolTip);
+    connect(&sound_, &VideoSound::Replaced, this, [this](std::size_t pictureShown) {
+        centre_ = sound_.Pictures() ? pictureShown : 0;
+        // The spans and the gesture were of the pictures of the sound shown before.
+        lines_.SetSpans({});
+        gesture_.reset();
+        update();
+    });
+    connect(&sound_, &VideoSound::Changed, this, qOverload<>(&SoundStrip::update));
 }
 
 SoundStrip::~SoundStrip() = default;
 
-void SoundStrip::Show(std::optional<SoundSource> source, std::size_t pictureShown) {
-    reader_.reset();
-    failure_.clear();
-    source_ = std::move(source);
-    centre_ = 0;
-    columns_ = SoundColumns(source_ ? source_->pictures.PictureCount() : 0);
-    if (source_) {
-        centre_ = pictureShown;
-        std::vector<double> pictureSeconds;
-        pictureSeconds.reserve(source_->pictures.PictureCount());
-        for (std::size_t p = 0; p < source_->pictures.PictureCount(); ++p)
-            pictureSeconds.push_back(source_->pictures.Seconds(p));
-        reader_ = std::make_unique<SoundReader>(
-            source_->path, source_->stream, std::move(pictureSeconds), centre_,
-            [this](std::size_t first, std::vector<SoundExtent> steps) {
-                columns_.Put(first, steps);
-                update();
-            },
-            [this](const std::string& reason) {
-                failure_ = QString::fromStdString(reason);
-                update();
-            });
-    }
-    PlaceSpans();
+void SoundStrip::ShowLines(std::vector<StripSpan> spans) {
+    lines_.SetSpans(std::move(spans));
     update();
 }
 
-void SoundStrip::ShowLines(const Script& lines, std::optional<std::size_t> selected) {
-    script_ = lines;
+void SoundStrip::ShowSelected(std::optional<std::size_t> selected) {
+    if (selected == selected_)
+        return;
     selected_ = selected;
-    PlaceSpans();
     update();
-}
-
-void SoundStrip::PlaceSpans() {
-    // Without a video's sound there are no pictures to place the lines on.
-    lines_.Place(script_, source_ ? &source_->pictures : nullptr);
 }
 
 void SoundStrip::ShowPicture(std::size_t picture) {
-    if (!source_ || picture == centre_)
+    if (!sound_.Pictures() || picture == centre_)
         return;
     const std::ptrdiff_t moved = static_cast<std::ptrdiff_t>(picture) - static_cast<std::ptrdiff_t>(centre_);
     centre_ = picture;
-    reader_->CentreOn(centre_);
     // With one picture a column, the wave and the lines' spans move with the pictures: what is drawn is
     // scrolled, and only the columns that come in, the centre line before and after and the text are drawn.
     const std::ptrdiff_t shift = moved * PixelsPerColumn();
@@ -115,7 +94,7 @@ void SoundStrip::ShowPicture(std::size_t picture) {
     const int centreLeft = ColumnLeft(0);
     update(centreLeft, 0, 1, height());
     update(centreLeft - static_cast<int>(shift), 0, 1, height());
-    if (!failure_.isEmpty())
+    if (!sound_.Failure().isEmpty())
         update(FailureRect());
     update(cutMarks_.StatusRect(width()));
 }
@@ -153,11 +132,12 @@ void SoundStrip::paintEvent(QPaintEvent* event) {
 
 void SoundStrip::PaintArea(QPainter& painter, const QRect& area) const {
     painter.fillRect(area, kBackground);
-    if (!source_)
+    if (!sound_.Pictures())
         return;
+    const SoundColumns& columns = sound_.Columns();
     const int pixels = PixelsPerColumn();
     const auto pictures = static_cast<std::ptrdiff_t>(PicturesPerColumn());
-    const auto count = static_cast<std::ptrdiff_t>(columns_.Count());
+    const auto count = static_cast<std::ptrdiff_t>(columns.Count());
     const int middle = height() / 2;
     const double scale = (height() / 2 - 2) / 32767.0;
     const auto yOf = [&](std::int16_t sample) {
@@ -183,15 +163,15 @@ void SoundStrip::PaintArea(QPainter& painter, const QRect& area) const {
         if (first < 0 || first >= count)
             continue;
         const int left = centreLeft + static_cast<int>(column) * pixels;
-        const auto extent = columns_.Columns(static_cast<std::size_t>(first), static_cast<std::size_t>(end));
+        const auto extent = columns.Columns(static_cast<std::size_t>(first), static_cast<std::size_t>(end));
         if (!extent) {
             painter.fillRect(left, 0, pixels, height(), unread);
             continue;
         }
         for (int x = 0; x < pixels; ++x) {
             // A wide column shows its picture's finer steps.
-            const SoundExtent shown = pixels >= kSoundSteps ? columns_.Step(static_cast<std::size_t>(first),
-                                                                            x * kSoundSteps / pixels)
+            const SoundExtent shown = pixels >= kSoundSteps ? columns.Step(static_cast<std::size_t>(first),
+                                                                           x * kSoundSteps / pixels)
                                                             : *extent;
             wave.emplace_back(left + x, yOf(shown.high), left + x, yOf(shown.low));
         }
@@ -199,10 +179,10 @@ void SoundStrip::PaintArea(QPainter& painter, const QRect& area) const {
     painter.setPen(kWave);
     painter.drawLines(wave.data(), static_cast<int>(wave.size()));
     // What was read stays drawn; the rest will never be.
-    if (!failure_.isEmpty()) {
+    if (!sound_.Failure().isEmpty()) {
         painter.setPen(kFailure);
         painter.drawText(FailureRect(), Qt::AlignLeft | Qt::AlignTop,
-                         "The sound cannot be read: " + failure_);
+                         "The sound cannot be read: " + sound_.Failure());
     }
 
     PaintRuler(painter, area);
@@ -228,7 +208,7 @@ std::vector<SoundStrip::RulerLabel> SoundStrip::RulerLabels(int left, int right)
     static constexpr std::size_t kSteps[] = {1,   2,    5,    10,   25,    50,    100,  250,
                                              500, 1000, 2500, 5000, 10000, 25000, 50000};
     std::vector<RulerLabel> labels;
-    if (!source_)
+    if (!sound_.Pictures())
         return labels;
     const double pixelsPerPicture = static_cast<double>(PixelsPerColumn()) / PicturesPerColumn();
     std::size_t step = kSteps[std::size(kSteps) - 1];
@@ -276,7 +256,7 @@ void SoundStrip::ShowShortGaps(std::vector<std::pair<std::size_t, std::size_t>> 
 }
 
 double SoundStrip::SecondsAt(std::size_t boundary) const {
-    const FrameGrid& pictures = source_->pictures;
+    const FrameGrid& pictures = *sound_.Pictures();
     return boundary < pictures.PictureCount() ? pictures.Seconds(boundary)
                                               : pictures.SpanOf(FrameAt(boundary)).own;
 }
@@ -288,8 +268,8 @@ QFont SoundStrip::SmallFont() const {
 }
 
 std::int32_t SoundStrip::FrameAt(std::size_t boundary) const {
-    return boundary >= source_->pictures.PictureCount() ? source_->pictures.Length()
-                                                        : source_->pictures.NumberOf(boundary);
+    const FrameGrid& pictures = *sound_.Pictures();
+    return boundary >= pictures.PictureCount() ? pictures.Length() : pictures.NumberOf(boundary);
 }
 
 void SoundStrip::wheelEvent(QWheelEvent* event) {

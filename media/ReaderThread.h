@@ -4,13 +4,17 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 
 class QObject;
 
 namespace framequill {
+
+class ReadingOrder;
 
 // The thread a reader of a file works in, in the background, and the way what it reads reaches the
 // thread that made it: through that thread's event loop, nothing else crossing. Destroying it stops the
@@ -29,6 +33,10 @@ public:
     // From any thread: the reading goes on around this picture after the run it is on.
     void CentreOn(std::size_t picture) { centre_ = picture; }
     std::size_t Centre() const { return centre_; }
+    // From the reading thread: the next run of pictures [first, end) to read, the order moved to the
+    // picture on screen first when it moved; none once everything is read or the reading is to stop.
+    std::optional<std::pair<std::size_t, std::size_t>> NextRun(ReadingOrder& order,
+                                                               const std::stop_token& stop);
     // From the reading thread: runs `handOn` on the thread that made this one.
     void HandOn(std::function<void()> handOn);
 

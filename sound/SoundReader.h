@@ -1,10 +1,12 @@
 #pragma once
 
-#include "ReaderThread.h"
-#include "SoundColumns.h"
+#include "media/OpenedVideo.h"
+#include "media/ReaderThread.h"
+#include "sound/SoundColumns.h"
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,10 +23,10 @@ public:
     // The reading stopped for good: the sound cannot be read, for the reason given.
     using Failed = ReaderThread::Failed;
 
-    // pictureSeconds: every picture's time counted from the file's start, as players count it; stream:
-    // the sound's stream. Both handlers run on the thread that made the reader.
-    SoundReader(std::string path, int stream, std::vector<double> pictureSeconds, std::size_t centre,
-                Received received, Failed failed);
+    // video: one with pictures and sound, whose sound stream is read into its pictures' columns. Both
+    // handlers run on the thread that made the reader.
+    SoundReader(std::shared_ptr<const OpenedVideo> video, std::size_t centre, Received received,
+                Failed failed);
     ~SoundReader();
 
     // From any thread: the reading goes on around this picture after the run it is on.
@@ -33,9 +35,8 @@ public:
 private:
     void Read(ReaderThread& thread, const std::stop_token& stop);
 
-    const std::string path_;
-    const int stream_;
-    const std::vector<double> pictureSeconds_;
+    // Kept while the reader reads: the pictures' times are the video's own, not a copy.
+    const std::shared_ptr<const OpenedVideo> video_;
     Received received_;
     // Last, so that it stops before anything it uses goes.
     ReaderThread reading_;

@@ -1,4 +1,4 @@
-#include "StreamDecoding.h"
+#include "media/StreamDecoding.h"
 
 #include "script/Errors.h"
 

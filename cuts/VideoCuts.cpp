@@ -1,6 +1,6 @@
-#include "VideoCuts.h"
+#include "cuts/VideoCuts.h"
 
-#include "CutReader.h"
+#include "cuts/CutReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,26 +14,23 @@ VideoCuts::~VideoCuts() {
     Save();
 }
 
-void VideoCuts::Show(std::optional<CutSource> source, std::size_t pictureShown) {
+void VideoCuts::Show(std::shared_ptr<const OpenedVideo> video, std::size_t pictureShown) {
     reader_.reset();
     Save();
     failure_.clear();
     unmatched_ = 0;
-    source_ = std::move(source);
-    scores_ = CutScores(source_ ? source_->pictures.PictureCount() : 0);
-    if (source_) {
-        if (auto cached = LoadCutCache(CutCachePath(CutCacheFolder(), source_->key), source_->key))
+    video_ = video && video->HasPicture() ? std::move(video) : nullptr;
+    scores_ = CutScores(video_ ? video_->grid.PictureCount() : 0);
+    if (video_) {
+        key_ = CutCacheKeyOf(*video_);
+        if (auto cached = LoadCutCache(CutCachePath(CutCacheFolder(), key_), key_))
             scores_ = CutScores::FromDifferences(std::move(*cached));
         if (scores_.ReadCount() < scores_.Count()) {
             std::vector<bool> read(scores_.Count());
             for (std::size_t picture = 0; picture < read.size(); ++picture)
                 read[picture] = scores_.IsRead(picture);
-            std::vector<double> pictureSeconds;
-            pictureSeconds.reserve(scores_.Count());
-            for (std::size_t picture = 0; picture < scores_.Count(); ++picture)
-                pictureSeconds.push_back(source_->pictures.Seconds(picture));
             reader_ = std::make_unique<CutReader>(
-                source_->path, source_->stream, std::move(pictureSeconds), std::move(read), pictureShown,
+                video_, std::move(read), pictureShown,
                 [this](std::size_t first, const std::vector<float>& differences) {
                     Received(first, differences);
                 },
@@ -63,7 +60,7 @@ void VideoCuts::SetSensitivity(CutSensitivity sensitivity) {
 const std::vector<std::size_t>& VideoCuts::Keyframes() const {
     static const std::vector<std::size_t> none;
     // Possible cuts stand in only until every picture's difference is known.
-    return source_ && scores_.ReadCount() < scores_.Count() ? source_->keyframes : none;
+    return video_ && scores_.ReadCount() < scores_.Count() ? video_->keyframes : none;
 }
 
 double VideoCuts::ReadFraction() const {
@@ -73,7 +70,7 @@ double VideoCuts::ReadFraction() const {
 QString VideoCuts::Status() const {
     if (!failure_.isEmpty())
         return "The cuts cannot be found: " + failure_;
-    if (!source_ || scores_.ReadCount() == scores_.Count())
+    if (!video_ || scores_.ReadCount() == scores_.Count())
         return {};
     if (scores_.ReadCount() + unmatched_ == scores_.Count())
         return QString("The cuts around %1 pictures cannot be found: no picture decoded from the video has "
@@ -110,10 +107,10 @@ void VideoCuts::FindCuts() {
 }
 
 void VideoCuts::Save() {
-    if (!source_ || !unsaved_)
+    if (!video_ || !unsaved_)
         return;
     unsaved_ = false;
-    SaveCutCache(CutCachePath(CutCacheFolder(), source_->key), source_->key, scores_.Differences());
+    SaveCutCache(CutCachePath(CutCacheFolder(), key_), key_, scores_.Differences());
 }
 
 } // namespace framequill

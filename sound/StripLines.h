@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrameGrid.h"
+#include "media/FrameGrid.h"
 #include "script/Script.h"
 
 #include <cstddef>
@@ -19,16 +19,18 @@ struct StripSpan {
     std::optional<std::size_t> end;
 };
 
-// The script's lines on the sound strip: each line's span, as players read its frames, found when the
-// lines change, not at every drawing; and the gaps the timing checks found too short, shaded between a
-// line's end and the next line's start.
+// Every line's span on a video's pictures, as players read its frames.
+std::vector<StripSpan> LineSpans(const Script& lines, const FrameGrid& pictures);
+
+// The script's lines on the sound strip: each line's span, found when the lines change, not at every
+// drawing; and the gaps the timing checks found too short, shaded between a line's end and the next
+// line's start.
 class StripLines {
 public:
     // Where a picture's left edge lies on the strip.
     using LeftOf = std::function<int(std::size_t picture)>;
 
-    // pictures: none when there are no pictures to place the lines on.
-    void Place(const Script& lines, const FrameGrid* pictures);
+    void SetSpans(std::vector<StripSpan> spans) { spans_ = std::move(spans); }
     // The gaps to shade, each as a line and the next line to start. False when they were so already.
     bool SetShortGaps(std::vector<std::pair<std::size_t, std::size_t>> lines);
     const std::vector<StripSpan>& Spans() const { return spans_; }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "CutScores.h"
-#include "MediaPlayer.h"
+#include "cuts/CutCache.h"
+#include "cuts/CutScores.h"
+#include "media/OpenedVideo.h"
 
 #include <QObject>
 #include <QString>
@@ -24,8 +25,9 @@ public:
     explicit VideoCuts(QObject* parent);
     ~VideoCuts() override;
 
-    // Starts finding a video's cuts around the picture on screen; none forgets them.
-    void Show(std::optional<CutSource> source, std::size_t pictureShown);
+    // Starts finding a video's cuts around the picture on screen; none, or a medium without pictures,
+    // forgets them.
+    void Show(std::shared_ptr<const OpenedVideo> video, std::size_t pictureShown);
     // The video shows another picture: what is read next is read around it.
     void ShowPicture(std::size_t picture);
     void SetSensitivity(CutSensitivity sensitivity);
@@ -54,7 +56,8 @@ private:
     // Keeps what was read for the next open, when anything was read since the last save.
     void Save();
 
-    std::optional<CutSource> source_;
+    std::shared_ptr<const OpenedVideo> video_;
+    CutCacheKey key_;
     std::unique_ptr<CutReader> reader_;
     CutScores scores_;
     std::vector<std::size_t> cuts_;

@@ -1,4 +1,4 @@
-#include "ReadingOrder.h"
+#include "media/ReadingOrder.h"
 
 #include <algorithm>
 

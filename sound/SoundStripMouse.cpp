@@ -1,4 +1,4 @@
-#include "SoundStrip.h"
+#include "sound/SoundStrip.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -20,7 +20,7 @@ constexpr int kMarkReach = 4;
 } // namespace
 
 std::optional<std::size_t> SoundStrip::SelectedLine() const {
-    if (!source_ || !selected_ || *selected_ >= lines_.Spans().size())
+    if (!sound_.Pictures() || !selected_ || *selected_ >= lines_.Spans().size())
         return std::nullopt;
     return selected_;
 }
@@ -61,14 +61,14 @@ std::optional<SoundStrip::Span> SoundStrip::SelectedSpan() const {
 }
 
 std::size_t SoundStrip::BoundaryNear(int x) const {
-    if (!source_)
+    if (!sound_.Pictures())
         return 0;
     const int clamped = std::clamp(x, 0, std::max(0, width() - 1));
     const double columns = static_cast<double>(clamped - ColumnLeft(0)) / PixelsPerColumn();
     const auto boundary = static_cast<std::ptrdiff_t>(centre_) +
                           static_cast<std::ptrdiff_t>(std::lround(columns)) * PicturesPerColumn();
     return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(
-        boundary, 0, static_cast<std::ptrdiff_t>(source_->pictures.PictureCount())));
+        boundary, 0, static_cast<std::ptrdiff_t>(sound_.Pictures()->PictureCount())));
 }
 
 std::optional<std::size_t> SoundStrip::CutToSnapTo(int x) const {
@@ -124,7 +124,7 @@ bool SoundStrip::event(QEvent* event) {
 }
 
 void SoundStrip::mousePressEvent(QMouseEvent* event) {
-    if (!source_ || event->button() != Qt::LeftButton || columns_.Count() == 0)
+    if (!sound_.Pictures() || event->button() != Qt::LeftButton || sound_.Columns().Count() == 0)
         return;
     const int x = static_cast<int>(event->position().x());
     gesture_ = Gesture{Gesture::Kind::Pressed, x, BoundaryNear(x), BoundaryNear(x), x, event->modifiers()};
@@ -183,8 +183,8 @@ void SoundStrip::mouseReleaseEvent(QMouseEvent* event) {
         const std::ptrdiff_t column = FloorDivided(done.pressX - ColumnLeft(0), PixelsPerColumn());
         const std::ptrdiff_t picture =
             std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(centre_) + column * PicturesPerColumn(), 0,
-                                       static_cast<std::ptrdiff_t>(columns_.Count()) - 1);
-        emit PictureClicked(source_->pictures.NumberOf(static_cast<std::size_t>(picture)));
+                                       static_cast<std::ptrdiff_t>(sound_.Columns().Count()) - 1);
+        emit PictureClicked(sound_.Pictures()->NumberOf(static_cast<std::size_t>(picture)));
         return;
     }
     if (!line || !span)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace framequill {
@@ -30,6 +31,8 @@ public:
 
     std::size_t PictureCount() const { return seconds_.size(); }
     double Seconds(std::size_t picture) const { return seconds_[picture]; }
+    // Every picture's time, in order; valid while the grid is.
+    std::span<const double> Times() const { return seconds_; }
     // The last picture whose time is at most the given one; the first when there is none.
     std::size_t LastPictureBy(double seconds) const;
     // The numbers up to the last picture: the last picture's number plus one.
@@ -53,6 +56,16 @@ public:
     //   and 0.72 s lie equally near 0.7 s).
     //   29.97 fps: 101 and +1 s -> 131 (1.001 s on), and back -> 101.
     std::int32_t NumberShiftedBy(std::int32_t number, double seconds) const;
+    // Where a subtitle that starts (or ends) at a time in whole milliseconds begins to show: the number of
+    // the first picture whose time, rounded to the millisecond as mpv rounds it, is at or after that
+    // time; after the last picture, Length(). `split` says that players which truncate the picture's
+    // time instead (FFmpeg's) begin a picture later.
+    //   25 fps from 0: 40 ms -> 1, 41 ms -> 2, 0 ms -> 0.   Pictures at 0.0416 s: 42 ms -> 1, split.
+    struct TimeOnPictures {
+        std::int32_t number = 0;
+        bool split = false;
+    };
+    TimeOnPictures NumberFromTime(std::int64_t milliseconds) const;
     // The time of the picture a number shows and of the picture before it; a number from Length() on
     // lies after the last picture, at its own time or a picture's time after the last, the later.
     PictureSpan SpanOf(std::int32_t number) const;

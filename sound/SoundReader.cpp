@@ -1,7 +1,8 @@
-#include "SoundReader.h"
+#include "sound/SoundReader.h"
 
-#include "ReadingOrder.h"
-#include "StreamDecoding.h"
+#include "media/DecodingFromPlace.h"
+#include "media/ReadingOrder.h"
+#include "media/StreamDecoding.h"
 #include "script/Errors.h"
 
 extern "C" {
@@ -53,38 +54,29 @@ public:
     // containers land after the time sought, so a landing too late is tried again from further back; near
     // the start the file is read from its beginning.
     void SeekBefore(double seconds) {
-        for (double back = 0.5;; back *= 4) {
-            input_.Reopen();
-            Restart();
-            const double target = seconds - back;
-            if (target <= input_.FirstSeconds())
-                return;
-            input_.MoveTo(target);
-            // A little before, for decoders that build each block on the one before.
-            decodeFrom_ = target - 0.2;
-            Block first;
-            if (!Decode(first))
-                return;
-            pending_ = std::move(first);
-            if (pending_->seconds <= seconds)
-                return;
-        }
+        places_.MoveBefore(
+            seconds, 0.5,
+            [this](double target) {
+                input_.Reopen();
+                Restart();
+                if (target <= input_.FirstSeconds())
+                    return false;
+                input_.MoveTo(target);
+                // A little before, for decoders that build each block on the one before.
+                decodeFrom_ = target - 0.2;
+                return true;
+            },
+            [this](Block& block) { return Decode(block); });
     }
 
     // False at the end of the stream.
     bool Next(Block& block) {
-        if (pending_) {
-            block = std::move(*pending_);
-            pending_.reset();
-            return true;
-        }
-        return Decode(block);
+        return places_.Next(block, [this](Block& next) { return Decode(next); });
     }
 
 private:
     void Restart() {
         nextSeconds_.reset();
-        pending_.reset();
         decodeFrom_ = -std::numeric_limits<double>::infinity();
     }
 
@@ -152,15 +144,14 @@ private:
     int resampledRate_ = 0;
     std::optional<double> nextSeconds_;
     double decodeFrom_ = -std::numeric_limits<double>::infinity();
-    std::optional<Block> pending_;
+    DecodingFromPlace<Block> places_;
 };
 
 } // namespace
 
-SoundReader::SoundReader(std::string path, int stream, std::vector<double> pictureSeconds, std::size_t centre,
-                         Received received, Failed failed)
-    : path_(std::move(path)), stream_(stream), pictureSeconds_(std::move(pictureSeconds)),
-      received_(std::move(received)),
+SoundReader::SoundReader(std::shared_ptr<const OpenedVideo> video, std::size_t centre, Received received,
+                         Failed failed)
+    : video_(std::move(video)), received_(std::move(received)),
       reading_(
           centre, [this](ReaderThread& thread, const std::stop_token& stop) { Read(thread, stop); },
           std::move(failed)) {}
@@ -170,18 +161,14 @@ SoundReader::~SoundReader() = default;
 void SoundReader::Read(ReaderThread& thread, const std::stop_token& stop) {
     // Playing the video comes first.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-    Decoder decoder(path_, stream_, stop);
-    ReadingOrder order(pictureSeconds_);
+    const std::span<const double> pictureSeconds = video_->grid.Times();
+    Decoder decoder(video_->file.Path(), video_->soundStream.value_or(0), stop);
+    ReadingOrder order(pictureSeconds);
     // The block that reached past the last run: the next run takes it up when it follows on.
     std::optional<Block> carried;
-    std::size_t followingPicture = pictureSeconds_.size() + 1;
-    while (!stop.stop_requested()) {
-        if (const std::size_t centre = thread.Centre(); centre != order.Centre())
-            order.CentreOn(centre);
-        const auto next = order.Next();
-        if (!next)
-            return;
-        ColumnRun run(pictureSeconds_, next->first, next->second);
+    std::size_t followingPicture = pictureSeconds.size() + 1;
+    while (const auto next = thread.NextRun(order, stop)) {
+        ColumnRun run(pictureSeconds, next->first, next->second);
         if (next->first == followingPicture && carried) {
             run.Add(carried->seconds, carried->rate, carried->channels, carried->samples);
         } else {
@@ -199,7 +186,7 @@ void SoundReader::Read(ReaderThread& thread, const std::stop_token& stop) {
         }
         if (stop.stop_requested())
             return;
-        followingPicture = carried ? next->second : pictureSeconds_.size() + 1;
+        followingPicture = carried ? next->second : pictureSeconds.size() + 1;
         thread.HandOn([this, first = run.First(), steps = run.Steps()]() mutable {
             received_(first, std::move(steps));
         });

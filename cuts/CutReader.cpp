@@ -1,8 +1,9 @@
-#include "CutReader.h"
+#include "cuts/CutReader.h"
 
-#include "CutScores.h"
-#include "ReadingOrder.h"
-#include "StreamDecoding.h"
+#include "cuts/CutScores.h"
+#include "media/DecodingFromPlace.h"
+#include "media/ReadingOrder.h"
+#include "media/StreamDecoding.h"
 #include "script/Errors.h"
 
 extern "C" {
@@ -54,31 +55,22 @@ public:
     // lands on a keyframe before the time, or for some containers after it: then it is tried again from
     // further back. The pictures just after a keyframe may not be whole, so the landing is a second early.
     void SeekBefore(double seconds) {
-        for (double back = 1;; back *= 4) {
-            pending_.reset();
-            const double target = seconds - back;
-            if (target <= input_.FirstSeconds()) {
-                input_.Reopen();
-                return;
-            }
-            input_.MoveTo(target);
-            Picture first;
-            if (!Decode(first))
-                return;
-            pending_ = first;
-            if (first.seconds <= seconds)
-                return;
-        }
+        places_.MoveBefore(
+            seconds, 1,
+            [this](double target) {
+                if (target <= input_.FirstSeconds()) {
+                    input_.Reopen();
+                    return false;
+                }
+                input_.MoveTo(target);
+                return true;
+            },
+            [this](Picture& picture) { return Decode(picture); });
     }
 
     // False at the end of the stream.
     bool Next(Picture& picture) {
-        if (pending_) {
-            picture = *pending_;
-            pending_.reset();
-            return true;
-        }
-        return Decode(picture);
+        return places_.Next(picture, [this](Picture& next) { return Decode(next); });
     }
 
 private:
@@ -124,12 +116,12 @@ private:
     StreamDecoding input_;
     std::unique_ptr<SwsContext, ScalerFreer> scaler_;
     std::vector<std::uint8_t> gray_;
-    std::optional<Picture> pending_;
+    DecodingFromPlace<Picture> places_;
 };
 
 // The picture shown at a time: the one whose time is nearest, when it is nearer than half the way to
 // its neighbours; none for a time between pictures.
-std::optional<std::size_t> PictureAt(const std::vector<double>& seconds, double time) {
+std::optional<std::size_t> ShownPictureAt(std::span<const double> seconds, double time) {
     if (seconds.empty())
         return std::nullopt;
     std::size_t nearest =
@@ -155,10 +147,9 @@ void YieldToEverythingElse() {
 
 } // namespace
 
-CutReader::CutReader(std::string path, int stream, std::vector<double> pictureSeconds, std::vector<bool> read,
-                     std::size_t centre, Received received, Failed failed)
-    : path_(std::move(path)), stream_(stream), pictureSeconds_(std::move(pictureSeconds)),
-      read_(std::move(read)), received_(std::move(received)),
+CutReader::CutReader(std::shared_ptr<const OpenedVideo> video, std::vector<bool> read, std::size_t centre,
+                     Received received, Failed failed)
+    : video_(std::move(video)), read_(std::move(read)), received_(std::move(received)),
       reading_(
           centre, [this](ReaderThread& thread, const std::stop_token& stop) { Read(thread, stop); },
           std::move(failed)) {}
@@ -168,26 +159,22 @@ CutReader::~CutReader() = default;
 void CutReader::Read(ReaderThread& thread, const std::stop_token& stop) {
     // Set before the decoder starts its threads, which take it over.
     YieldToEverythingElse();
+    const std::span<const double> pictureSeconds = video_->grid.Times();
     std::optional<PictureDecoder> decoder;
-    ReadingOrder order(pictureSeconds_, ReadingOrder::Moves::Costly);
+    ReadingOrder order(pictureSeconds, ReadingOrder::Moves::Costly);
     // The last picture decoded, which the next run takes up when it follows on.
     std::optional<std::pair<std::size_t, LumaThumbnail>> last;
-    while (!stop.stop_requested()) {
-        if (const std::size_t centre = thread.Centre(); centre != order.Centre())
-            order.CentreOn(centre);
-        const auto next = order.Next();
-        if (!next)
-            return;
+    while (const auto next = thread.NextRun(order, stop)) {
         const std::size_t first = next->first, end = next->second;
         if (std::all_of(read_.begin() + static_cast<std::ptrdiff_t>(first),
                         read_.begin() + static_cast<std::ptrdiff_t>(end), [](bool read) { return read; }))
             continue;
         if (!decoder)
-            decoder.emplace(path_, stream_, stop);
+            decoder.emplace(video_->file.Path(), video_->videoStream, stop);
         // A picture's difference needs the picture before it.
         const std::size_t from = first > 0 ? first - 1 : 0;
         if (!last || last->first != from) {
-            decoder->SeekBefore(pictureSeconds_[from]);
+            decoder->SeekBefore(pictureSeconds[from]);
             last.reset();
         }
         // A picture that no decoded picture matches stays unread: a difference of 0 would say "no cut
@@ -196,7 +183,7 @@ void CutReader::Read(ReaderThread& thread, const std::stop_token& stop) {
         Picture picture;
         bool more = true;
         while (!stop.stop_requested() && (more = decoder->Next(picture))) {
-            const auto shown = PictureAt(pictureSeconds_, picture.seconds);
+            const auto shown = ShownPictureAt(pictureSeconds, picture.seconds);
             if (!shown || *shown < from || (last && *shown <= last->first))
                 continue;
             if (*shown >= first && *shown < end && last)

@@ -1,4 +1,4 @@
-#include "CutCache.h"
+#include "cuts/CutCache.h"
 
 #include "script/ContentHash.h"
 #include "script/FileWriting.h"
@@ -60,6 +60,16 @@ std::string EncodeKey(const CutCacheKey& key) {
 }
 
 } // namespace
+
+CutCacheKey CutCacheKeyOf(const OpenedVideo& video) {
+    const FileIdentity& file = video.file;
+    return {file.Path(),
+            file.Size(),
+            file.ModifiedNanoseconds(),
+            video.videoStream,
+            video.grid.PictureCount(),
+            file.ContentDigest()};
+}
 
 std::string EncodeCutCache(const CutCacheKey& key, const std::vector<float>& differences) {
     std::string bytes(kMark);

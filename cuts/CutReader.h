@@ -1,9 +1,11 @@
 #pragma once
 
-#include "ReaderThread.h"
+#include "media/OpenedVideo.h"
+#include "media/ReaderThread.h"
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,10 @@ public:
     // The reading stopped for good, for the reason given.
     using Failed = ReaderThread::Failed;
 
-    // pictureSeconds: every picture's time counted from the file's start, as players count it; stream:
-    // the video's stream; read: the pictures whose differences are known already. Both handlers run on
-    // the thread that made the reader.
-    CutReader(std::string path, int stream, std::vector<double> pictureSeconds, std::vector<bool> read,
-              std::size_t centre, Received received, Failed failed);
+    // video: one with pictures, whose picture stream is read; read: the pictures whose differences are
+    // known already. Both handlers run on the thread that made the reader.
+    CutReader(std::shared_ptr<const OpenedVideo> video, std::vector<bool> read, std::size_t centre,
+              Received received, Failed failed);
     ~CutReader();
 
     // From any thread: the reading goes on around this picture after the run it is on.
@@ -33,9 +34,8 @@ public:
 private:
     void Read(ReaderThread& thread, const std::stop_token& stop);
 
-    const std::string path_;
-    const int stream_;
-    const std::vector<double> pictureSeconds_;
+    // Kept while the reader reads: the pictures' times are the video's own, not a copy.
+    const std::shared_ptr<const OpenedVideo> video_;
     const std::vector<bool> read_;
     Received received_;
     // Last, so that it stops before anything it uses goes.

@@ -1,4 +1,4 @@
-#include "CutMarks.h"
+#include "cuts/CutMarks.h"
 
 #include <QActionGroup>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "FrameGrid.h"
+#include "media/FrameGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +92,24 @@ PictureSpan FrameGrid::SpanOf(std::int32_t number) const {
     if (picture > 0)
         span.previous = seconds_[picture - 1];
     return span;
+}
+
+FrameGrid::TimeOnPictures FrameGrid::NumberFromTime(std::int64_t milliseconds) const {
+    const auto firstReaching = [&](bool rounding) {
+        return static_cast<std::size_t>(
+            std::partition_point(seconds_.begin(), seconds_.end(),
+                                 [&](double seconds) {
+                                     const double whole = rounding ? std::round(seconds * 1000 + 1e-6)
+                                                                   : std::floor(seconds * 1000 + 1e-6);
+                                     return static_cast<std::int64_t>(whole) < milliseconds;
+                                 }) -
+            seconds_.begin());
+    };
+    const std::size_t rounded = firstReaching(true), truncated = firstReaching(false);
+    const auto numberOf = [&](std::size_t picture) {
+        return picture < PictureCount() ? NumberOf(picture) : Length();
+    };
+    return {numberOf(rounded), numberOf(truncated) != numberOf(rounded)};
 }
 
 PictureAtFrame PicturesForChecks(const FrameGrid& grid) {

@@ -1,4 +1,4 @@
-#include "StripLines.h"
+#include "sound/StripLines.h"
 
 #include "script/PlayerSubtitles.h"
 
@@ -17,18 +17,19 @@ const QColor kShortGap(255, 40, 30, 110);
 
 } // namespace
 
-void StripLines::Place(const Script& lines, const FrameGrid* pictures) {
-    spans_.clear();
-    spans_.reserve(lines.size());
+std::vector<StripSpan> LineSpans(const Script& lines, const FrameGrid& pictures) {
+    std::vector<StripSpan> spans;
+    spans.reserve(lines.size());
     for (const std::string& line : lines) {
         const auto [start, end] = FramesPlayersRead(line);
         StripSpan span;
-        if (pictures && start)
-            span.start = pictures->PictureOrEnd(*start);
-        if (pictures && end)
-            span.end = pictures->PictureOrEnd(*end);
-        spans_.push_back(span);
+        if (start)
+            span.start = pictures.PictureOrEnd(*start);
+        if (end)
+            span.end = pictures.PictureOrEnd(*end);
+        spans.push_back(span);
     }
+    return spans;
 }
 
 bool StripLines::SetShortGaps(std::vector<std::pair<std::size_t, std::size_t>> lines) {

@@ -1,4 +1,4 @@
-#include "PictureFit.h"
+#include "media/PictureFit.h"
 
 #include <algorithm>
 #include <cmath>

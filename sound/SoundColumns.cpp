@@ -1,4 +1,4 @@
-#include "SoundColumns.h"
+#include "sound/SoundColumns.h"
 
 #include <algorithm>
 #include <cmath>

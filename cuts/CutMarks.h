@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CutScores.h"
+#include "cuts/CutScores.h"
 
 #include <QRect>
 #include <QString>

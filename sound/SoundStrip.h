@@ -1,10 +1,8 @@
 #pragma once
 
-#include "CutMarks.h"
-#include "MediaPlayer.h"
-#include "SoundColumns.h"
-#include "StripLines.h"
-#include "script/Script.h"
+#include "cuts/CutMarks.h"
+#include "sound/StripLines.h"
+#include "sound/VideoSound.h"
 
 #include <QString>
 #include <QWidget>
@@ -18,8 +16,6 @@
 
 namespace framequill {
 
-class SoundReader;
-
 // The sound of the video, drawn picture by picture: each picture is a column holding the lowest and
 // highest sample heard while it is on screen, and the picture on screen is the column whose left edge the
 // line in the middle marks. The timed lines' spans lie over it, the selected line's with its start and end
@@ -30,23 +26,25 @@ class SoundReader;
 // unless Shift is held while dragging. Every place the mouse sets is a boundary between pictures, the left
 // edge of a picture's column, which is that picture's frame number, as Begin would stamp it with that picture
 // on screen; the boundary nearest the pointer counts. Zoomed out to several pictures a column, only the
-// columns' edges are boundaries. It never calls the player and changes no line: it is told which picture is
-// on screen and which lines there are, and says what the user did.
+// columns' edges are boundaries. It never calls the player and changes no line: it draws the sound it is
+// given, is told which picture is on screen, where the lines lie and which is selected, and says what the
+// user did.
 class SoundStrip : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 80;
 
-    explicit SoundStrip(QWidget* parent);
+    // The sound shown; it outlives the strip. Another video's sound starts at the picture it names.
+    SoundStrip(const VideoSound& sound, QWidget* parent);
     ~SoundStrip() override;
 
-    // Starts reading and showing a video's sound around the picture on screen; none stops and forgets it.
-    void Show(std::optional<SoundSource> source, std::size_t pictureShown);
     // The video shows another picture: the strip follows it.
     void ShowPicture(std::size_t picture);
     // The picture whose column the centre line marks.
     std::size_t Centre() const { return centre_; }
-    void ShowLines(const Script& lines, std::optional<std::size_t> selected);
+    // Every line's span on the pictures of the sound shown (LineSpans), and which line is selected.
+    void ShowLines(std::vector<StripSpan> spans);
+    void ShowSelected(std::optional<std::size_t> selected);
     // Gaps between two lines shorter than this many pictures are shaded red; 0 shades none.
     void ShowShortGaps(std::vector<std::pair<std::size_t, std::size_t>> lines);
     // The video's cuts and keyframes as pictures, how far their finding is, and at which sensitivity.
@@ -67,9 +65,6 @@ public:
         QString text;
     };
     std::vector<RulerLabel> RulerLabels(int left, int right) const;
-    const SoundColumns& Columns() const { return columns_; }
-    // Why the sound cannot be read, once the reading failed; empty otherwise.
-    const QString& Failure() const { return failure_; }
 
 signals:
     // The frame number of the picture clicked.
@@ -130,20 +125,14 @@ private:
     void PaintRuler(QPainter& painter, const QRect& area) const;
     void PaintReadout(QPainter& painter, const Span& span) const;
 
-    // The lines' starts and ends as pictures.
-    void PlaceSpans();
     // The x of the left edge of a picture's column.
     int LeftOf(std::size_t picture) const;
     void PaintArea(QPainter& painter, const QRect& area) const;
     // Where the text that the sound cannot be read stands.
     QRect FailureRect() const;
 
-    std::optional<SoundSource> source_;
-    std::unique_ptr<SoundReader> reader_;
-    SoundColumns columns_;
-    QString failure_;
+    const VideoSound& sound_;
     std::size_t centre_ = 0;
-    Script script_;
     StripLines lines_;
     std::optional<std::size_t> selected_;
     // An index into the zoom levels; and the wheel's turn not yet a whole step.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/OpenedVideo.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,6 +23,9 @@ struct CutCacheKey {
 
     bool operator==(const CutCacheKey&) const = default;
 };
+
+// The key of an opened video's picture stream, as the open found the file.
+CutCacheKey CutCacheKeyOf(const OpenedVideo& video);
 
 // The cache of a video's picture differences, so that a second open shows every cut at once: a mark and a
 // version, the key, every picture's difference (NaN for one not read yet) and a checksum of all before

@@ -1,4 +1,6 @@
-#include "ReaderThread.h"
+#include "media/ReaderThread.h"
+
+#include "media/ReadingOrder.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -18,6 +20,15 @@ ReaderThread::ReaderThread(std::size_t centre, Read read, Failed failed)
       }) {}
 
 ReaderThread::~ReaderThread() = default;
+
+std::optional<std::pair<std::size_t, std::size_t>> ReaderThread::NextRun(ReadingOrder& order,
+                                                                         const std::stop_token& stop) {
+    if (stop.stop_requested())
+        return std::nullopt;
+    if (const std::size_t centre = Centre(); centre != order.Centre())
+        order.CentreOn(centre);
+    return order.Next();
+}
 
 void ReaderThread::HandOn(std::function<void()> handOn) {
     QMetaObject::invokeMethod(receiver_.get(), std::move(handOn), Qt::QueuedConnection);

@@ -1,4 +1,4 @@
-#include "CutScores.h"
+#include "cuts/CutScores.h"
 
 #include <algorithm>
 #include <cmath>

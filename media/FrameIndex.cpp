@@ -1,4 +1,4 @@
-#include "FrameIndex.h"
+#include "media/FrameIndex.h"
 
 #include "script/Errors.h"
 
