@@ -13,10 +13,6 @@
 namespace framequill {
 namespace {
 
-double UnitSeconds(TimedFormat format) {
-    return format == TimedFormat::Ass ? 0.01 : 0.001;
-}
-
 // The styles of one line of a subtitle, from its codes.
 struct Style {
     bool italic = false, bold = false, underline = false, strikeout = false;
@@ -124,21 +120,6 @@ std::string CueText(TimedFormat format, std::string_view text) {
     return joined;
 }
 
-std::string Clock(TimedFormat format, std::int64_t units) {
-    char text[32];
-    if (format == TimedFormat::Ass) {
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%02lld", static_cast<long long>(units / 360000),
-                      static_cast<long long>(units / 6000 % 60), static_cast<long long>(units / 100 % 60),
-                      static_cast<long long>(units % 100));
-    } else {
-        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld%c%03lld",
-                      static_cast<long long>(units / 3600000), static_cast<long long>(units / 60000 % 60),
-                      static_cast<long long>(units / 1000 % 60), format == TimedFormat::SubRip ? ',' : '.',
-                      static_cast<long long>(units % 1000));
-    }
-    return text;
-}
-
 const char* const kAssHeader =
     "[Script Info]\n"
     "ScriptType: v4.00+\n"
@@ -156,6 +137,25 @@ const char* const kAssHeader =
     "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
 
 } // namespace
+
+double UnitSeconds(TimedFormat format) {
+    return format == TimedFormat::Ass ? 0.01 : 0.001;
+}
+
+std::string TimeText(TimedFormat format, std::int64_t units) {
+    char text[32];
+    if (format == TimedFormat::Ass) {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%02lld", static_cast<long long>(units / 360000),
+                      static_cast<long long>(units / 6000 % 60), static_cast<long long>(units / 100 % 60),
+                      static_cast<long long>(units % 100));
+    } else {
+        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld%c%03lld",
+                      static_cast<long long>(units / 3600000), static_cast<long long>(units / 60000 % 60),
+                      static_cast<long long>(units / 1000 % 60), format == TimedFormat::SubRip ? ',' : '.',
+                      static_cast<long long>(units % 1000));
+    }
+    return text;
+}
 
 std::vector<std::string> VisibleRows(std::string_view text) {
     std::vector<std::string> rows;
@@ -198,14 +198,15 @@ TimedText ExportTimed(const Script& lines, TimedFormat format, const PictureSpan
         const std::string text = CueText(format, ParseTimingLine(line).Text);
         switch (format) {
         case TimedFormat::SubRip:
-            out.bytes += std::to_string(out.cues) + "\n" + Clock(format, from.units) + " --> " +
-                         Clock(format, to.units) + "\n" + text + "\n\n";
+            out.bytes += std::to_string(out.cues) + "\n" + TimeText(format, from.units) + " --> " +
+                         TimeText(format, to.units) + "\n" + text + "\n\n";
             break;
         case TimedFormat::WebVtt:
-            out.bytes += Clock(format, from.units) + " --> " + Clock(format, to.units) + "\n" + text + "\n\n";
+            out.bytes +=
+                TimeText(format, from.units) + " --> " + TimeText(format, to.units) + "\n" + text + "\n\n";
             break;
         case TimedFormat::Ass:
-            out.bytes += "Dialogue: 0," + Clock(format, from.units) + "," + Clock(format, to.units) +
+            out.bytes += "Dialogue: 0," + TimeText(format, from.units) + "," + TimeText(format, to.units) +
                          ",Default,,0,0,0,," + text + "\n";
             break;
         }

@@ -42,6 +42,11 @@ struct TimedText {
 // format's tags (see ConvertText), and text that is not valid UTF-8 is read as Windows-1252.
 TimedText ExportTimed(const Script& lines, TimedFormat format, const PictureSpanOf& spanOf);
 
+// The format's unit of time in seconds: a millisecond; ASS: a centisecond.
+double UnitSeconds(TimedFormat format);
+// A time in the format's units as the format writes it: "01:02:03,456", "01:02:03.456", "1:02:03.45".
+std::string TimeText(TimedFormat format, std::int64_t units);
+
 // The unit value for a picture's boundary, and whether both roundings of the time on screen put it there.
 struct Boundary {
     std::int64_t units = 0;
