@@ -162,6 +162,10 @@ void LineHistory::Began(const std::string& textPath) {
     Rebase(textPath);
 }
 
+bool LineHistory::Untouched() const {
+    return stack_->count() == 0;
+}
+
 void LineHistory::RemoveJournal() {
     if (journal_) {
         journal_->Remove();

@@ -74,6 +74,8 @@ public:
     // made meanwhile cannot be kept for recovery, which the first of them says.
     void Postponed();
 
+    // No step was made since the lines were read: nothing to undo or redo.
+    bool Untouched() const;
     // The journal's writer, while there is one.
     const JournalWriter* Journal() const { return journal_.get(); }
 

@@ -362,16 +362,68 @@ void TMainForm::bttTxtFileClick() {
     OpenDialog1.Filter = "Text files (*.txt, *.sub)|*.TXT;*.SUB;";
     if (!OpenDialog1.Execute(this, dialogRunner_))
         return;
+    const QString shownBefore = edTxtFile->text();
     edTxtFile->setText(QString::fromStdString(OpenDialog1.FileName));
-    framequill::Script lines = LoadScriptFile(edTxtFile->text().toStdString());
+    const std::string bytes = LoadScriptBytes(edTxtFile->text().toStdString());
+    framequill::Script lines;
+    std::optional<ImportedTimes> imported;
     try {
-        NormaliseScript(lines);
+        if (const auto format = TimedFormatOf(bytes, OpenDialog1.FileName)) {
+            try {
+                imported = ImportedTimes{ReadTimedFile(bytes, *format), {}};
+            } catch (const Error&) {
+                // The lines shown stay those of the file named before.
+                edTxtFile->setText(shownBefore);
+                throw;
+            }
+        } else {
+            lines = SplitScriptText(bytes);
+            NormaliseScript(lines);
+        }
     } catch (const std::bad_alloc&) {
         throw EFileTooLarge(OpenDialog1.FileName);
     }
+    imported_ = std::move(imported);
+    const bool onPictures = imported_ ? MakeImportedLines(lines) : true;
     script_->SetLines(std::move(lines));
     history_->Began(OpenDialog1.FileName);
+    recoveryWaits_ = !onPictures;
+    if (recoveryWaits_) {
+        QMessageBox::information(
+            this, "Framequill",
+            QString("The times of %1 become frames when a video is opened.").arg(edTxtFile->text()));
+        return;
+    }
     OfferRecovery();
+}
+
+bool TMainForm::MakeImportedLines(framequill::Script& lines) {
+    const FrameGrid* pictures = video_ ? video_->MediaPlayer1->Pictures() : nullptr;
+    lines = pictures ? TimedLines(imported_->file,
+                                  [pictures](std::int64_t milliseconds) {
+                                      return pictures->NumberFromTime(milliseconds).number;
+                                  })
+                     : UntimedLines(imported_->file);
+    imported_->made = lines;
+    return pictures != nullptr;
+}
+
+std::string TMainForm::TimedBytes(TimedFormat format) const {
+    const MediaPlayer& player = *video_->MediaPlayer1;
+    if (!player.PictureSpanOf(0))
+        throw Error("Open the video first: a SubRip, WebVTT or ASS file takes the times of its pictures");
+    const auto spanOf = [&player](std::int32_t frame) {
+        return *player.PictureSpanOf(frame);
+    };
+    if (imported_ && imported_->file.format == format)
+        return RetimedFile(imported_->file, imported_->made, script_->Lines(), spanOf);
+    framequill::Script lines = script_->Lines();
+    if (imported_)
+        for (std::string& line : lines) {
+            const std::size_t text = line.find('}', line.find('}') + 1) + 1;
+            line = line.substr(0, text) + PlainCueText(imported_->file, std::string_view(line).substr(text));
+        }
+    return ExportTimed(lines, format, spanOf).bytes;
 }
 
 void TMainForm::OfferRecovery() {
@@ -419,10 +471,16 @@ void TMainForm::OfferRecovery() {
 }
 
 void TMainForm::bttSaveClick() {
-    SaveDialog1.FileName = ProposeSaveName(edTxtFile->text().toStdString());
+    // A timed file is proposed under its own name: saving it there changes only what was re-timed.
+    SaveDialog1.FileName =
+        imported_ ? edTxtFile->text().toStdString() : ProposeSaveName(edTxtFile->text().toStdString());
     if (!SaveDialog1.Execute(this, dialogRunner_))
         return;
-    SaveScriptFile(SaveDialog1.FileName, script_->Lines());
+    // The name says the kind of file written; any name but a SubRip, WebVTT or ASS one is frame-numbered.
+    if (const auto format = TimedFormatOf({}, SaveDialog1.FileName))
+        SaveFileSafely(SaveDialog1.FileName, TimedBytes(*format));
+    else
+        SaveScriptFile(SaveDialog1.FileName, script_->Lines());
     history_->Saved(SaveDialog1.FileName);
 }
 
@@ -567,6 +625,13 @@ void TMainForm::bttVideoFileClick() {
     edVideoFile->setText(QString::fromStdString(OpenDialog1.FileName));
     player.SetFileName(OpenDialog1.FileName);
     player.Open();
+    // A timed file's lines go onto this video's pictures, again from the file's times while no line was
+    // changed on another video's.
+    if (imported_ && script_->Lines() == imported_->made && history_->Untouched()) {
+        framequill::Script lines;
+        MakeImportedLines(lines);
+        script_->SetLines(std::move(lines));
+    }
     ShowSpansOnStrip();
     // A medium without a picture leaves the window as it is.
     // Width and height in one resize: the window manager answers each resize later, and its answer to a
@@ -589,6 +654,10 @@ void TMainForm::bttVideoFileClick() {
         button->setEnabled(true);
     // The lines are checked against this video's pictures.
     checkSoon_->start();
+    if (recoveryWaits_ && player.Pictures()) {
+        recoveryWaits_ = false;
+        OfferRecovery();
+    }
 }
 
 // A picture at its own size may make a window larger than the screen, with the player's controls out of

@@ -4,6 +4,7 @@
 #include "FileDialog.h"
 #include "media/PictureFit.h"
 #include "script/LineChange.h"
+#include "script/TimedFile.h"
 
 #include <QListView>
 #include <QWidget>
@@ -125,6 +126,23 @@ private:
     void SelectLine(std::size_t line);
     // The lines' spans on the strip, on the open video's pictures.
     void ShowSpansOnStrip();
+    // The timed file's cues as lines: on the open video's pictures, or without frames while there are
+    // none. Whether they are on pictures.
+    bool MakeImportedLines(framequill::Script& lines);
+    // The bytes a SubRip, WebVTT or ASS file of the lines holds, on the open video's pictures: the timed
+    // file the lines came from with only the re-timed times changed, or the lines converted.
+    std::string TimedBytes(TimedFormat format) const;
+
+    // The SubRip, WebVTT or ASS file the lines were read from, and the lines as they were made from its
+    // cues; none for a frame-numbered or plain text file.
+    struct ImportedTimes {
+        TimedFile file;
+        framequill::Script made;
+    };
+    std::optional<ImportedTimes> imported_;
+    // The offer to recover the text file's stamps waits until its times are on a video's pictures, where
+    // the stamps were made.
+    bool recoveryWaits_ = false;
 
     // None until the video window is attached.
     TFormVideo* video_ = nullptr;

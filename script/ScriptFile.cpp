@@ -196,7 +196,7 @@ std::string JoinScriptText(const Script& lines) {
     return text;
 }
 
-Script LoadScriptFile(const std::string& path) {
+std::string LoadScriptBytes(const std::string& path) {
     // Only a regular file is read: a FIFO or a device would block the program or never end.
     const StoreOpening opening = OpenStore(path, O_RDONLY);
     if (!opening.file)
@@ -205,7 +205,16 @@ Script LoadScriptFile(const std::string& path) {
         auto content = ReadWhole(opening.file.Get());
         if (!content)
             throw EFOpenError(path);
-        return SplitScriptText(*content);
+        return std::move(*content);
+    } catch (const std::bad_alloc&) {
+        throw EFileTooLarge(path);
+    }
+}
+
+Script LoadScriptFile(const std::string& path) {
+    const std::string content = LoadScriptBytes(path);
+    try {
+        return SplitScriptText(content);
     } catch (const std::bad_alloc&) {
         throw EFileTooLarge(path);
     }

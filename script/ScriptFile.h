@@ -17,6 +17,8 @@ std::string JoinScriptText(const Script& lines);
 
 // Reads the whole file in one piece. Throws EFOpenError when it cannot be read as a regular file.
 Script LoadScriptFile(const std::string& path);
+// The same reading, the file's bytes as they are.
+std::string LoadScriptBytes(const std::string& path);
 
 // Puts "{}{}" before every line whose first byte is not "{" (an empty line becomes "{}{}").
 void NormaliseScript(Script& lines);

@@ -94,7 +94,9 @@ std::optional<std::int64_t> ParseClock(std::string_view text, bool hoursRequired
         const std::string_view field = i + 1 == count ? seconds : fields[i];
         if (!AllDigits(field) || field.size() > 9 || (i > 0 && field.size() != 2))
             return std::nullopt;
-        const std::int64_t value = std::stoll(std::string(field));
+        std::int64_t value = 0;
+        for (const char digit : field)
+            value = value * 10 + (digit - '0');
         if (i > 0 && value >= 60)
             return std::nullopt;
         whole = whole * 60 + value;
@@ -103,6 +105,12 @@ std::optional<std::int64_t> ParseClock(std::string_view text, bool hoursRequired
     for (std::size_t i = 0; i < 3; ++i)
         milliseconds = milliseconds * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
     return whole * 1000 + milliseconds;
+}
+
+std::int64_t ClockOrError(std::string_view time, bool hoursRequired, std::size_t lineNumber) {
+    if (const auto milliseconds = ParseClock(time, hoursRequired))
+        return *milliseconds;
+    throw LineError(lineNumber, "the time " + std::string(time.empty() ? "(none)" : time) + " is not a time");
 }
 
 // A line "start --> end[ settings]" of SubRip or WebVTT made the times of a cue.
@@ -119,12 +127,8 @@ TimedCue ReadTimes(const TextLine& line, bool hoursRequired) {
     const std::string_view end = after.substr(0, after.find_first_of(" \t"));
     TimedCue cue;
     cue.lineNumber = line.number;
-    for (const std::string_view time : {start, end})
-        if (!ParseClock(time, hoursRequired))
-            throw LineError(line.number,
-                            "the time " + std::string(time.empty() ? "(none)" : time) + " is not a time");
-    cue.start = *ParseClock(start, hoursRequired);
-    cue.end = *ParseClock(end, hoursRequired);
+    cue.start = ClockOrError(start, hoursRequired, line.number);
+    cue.end = ClockOrError(end, hoursRequired, line.number);
     cue.startAt = line.at + static_cast<std::size_t>(start.data() - content.data());
     cue.startLength = start.size();
     cue.endAt = line.at + static_cast<std::size_t>(end.data() - content.data());
@@ -248,12 +252,8 @@ std::vector<TimedCue> ReadEvents(std::string_view text) {
         TimedCue cue;
         cue.lineNumber = line.number;
         const std::string_view start = Trimmed(values[fields->start]), end = Trimmed(values[fields->end]);
-        for (const std::string_view time : {start, end})
-            if (!ParseClock(time, true))
-                throw LineError(line.number,
-                                "the time " + std::string(time.empty() ? "(none)" : time) + " is not a time");
-        cue.start = *ParseClock(start, true);
-        cue.end = *ParseClock(end, true);
+        cue.start = ClockOrError(start, true, line.number);
+        cue.end = ClockOrError(end, true, line.number);
         cue.startAt = line.at + static_cast<std::size_t>(start.data() - line.content.data());
         cue.startLength = start.size();
         cue.endAt = line.at + static_cast<std::size_t>(end.data() - line.content.data());
@@ -446,9 +446,12 @@ TimedFile ReadTimedFile(std::string_view bytes, TimedFormat format) {
 Script TimedLines(const TimedFile& file, const FrameFromTime& frameFrom) {
     Script lines;
     lines.reserve(file.cues.size());
-    for (const TimedCue& cue : file.cues)
-        lines.push_back("{" + std::to_string(frameFrom(cue.start)) + "}{" +
-                        std::to_string(frameFrom(cue.end)) + "}" + cue.text);
+    for (const TimedCue& cue : file.cues) {
+        std::string line = "{";
+        line.append(std::to_string(frameFrom(cue.start))).append("}{");
+        line.append(std::to_string(frameFrom(cue.end))).append("}").append(cue.text);
+        lines.push_back(std::move(line));
+    }
     return lines;
 }
 

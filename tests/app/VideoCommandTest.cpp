@@ -6,6 +6,7 @@
 #include "app/KeyMap.h"
 #include "app/LineHistory.h"
 #include "cuts/VideoCuts.h"
+#include "media/FrameGrid.h"
 #include "playback/ButtonBar.h"
 #include "playback/MediaPlayer.h"
 #include "playback/TrackBar.h"
@@ -803,6 +804,168 @@ private slots:
                                     .arg(seen[2].second)
                                     .arg(wrong.join(", "))));
         }
+    }
+
+    // A time as a timed file of the given format writes it.
+    static std::string ClockText(TimedFormat format, std::int64_t milliseconds) {
+        char text[32];
+        if (format == TimedFormat::Ass)
+            std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%02lld",
+                          static_cast<long long>(milliseconds / 3600000),
+                          static_cast<long long>(milliseconds / 60000 % 60),
+                          static_cast<long long>(milliseconds / 1000 % 60),
+                          static_cast<long long>(milliseconds % 1000 / 10));
+        else
+            std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld%c%03lld",
+                          static_cast<long long>(milliseconds / 3600000),
+                          static_cast<long long>(milliseconds / 60000 % 60),
+                          static_cast<long long>(milliseconds / 1000 % 60),
+                          format == TimedFormat::SubRip ? ',' : '.',
+                          static_cast<long long>(milliseconds % 1000));
+        return text;
+    }
+    // A timed file of the given format with a cue for each span of milliseconds, written by hand as other
+    // programs write them, not by the export.
+    static std::string TimedFileText(TimedFormat format,
+                                     const std::vector<std::pair<std::int64_t, std::int64_t>>& cues) {
+        std::string text =
+            format == TimedFormat::WebVtt ? "WEBVTT\n\nNOTE by hand\n\n"
+            : format == TimedFormat::Ass
+                ? "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\nFormat: Name, Fontname, Fontsize, "
+                  "PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, "
+                  "StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, "
+                  "MarginL, MarginR, MarginV, Encoding\nStyle: Default,sans-serif,20,&H00FFFFFF,&H000000FF,"
+                  "&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,1,0,2,10,10,10,1\n\n[Events]\nFormat: "
+                  "Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+                : "";
+        for (std::size_t cue = 0; cue < cues.size(); ++cue) {
+            const std::string start = ClockText(format, cues[cue].first),
+                              end = ClockText(format, cues[cue].second);
+            const std::string words = "Line " + std::to_string(cue + 1);
+            if (format == TimedFormat::Ass)
+                text += "Dialogue: 0," + start + "," + end + ",Default,,0,0,0,," + words + "\\Nsecond row\n";
+            else
+                text += (format == TimedFormat::SubRip ? std::to_string(cue + 1) + "\r\n" : std::string()) +
+                        start + " --> " + end + "\r\n" + words + "\r\nsecond row\r\n\r\n";
+        }
+        return text;
+    }
+    // Reads a file with the Text File button, answering the boxes it brings up.
+    std::vector<BoxSeen> loadFile(const QString& file) {
+        dialogs_.answers.push_back(file.toStdString());
+        return AnswerBoxes([&] { QTest::mouseClick(MainForm->bttTxtFile, Qt::LeftButton); }, "Discard");
+    }
+    std::vector<BoxSeen> saveAs(const QString& file) {
+        dialogs_.answers.push_back(file.toStdString());
+        return AnswerBoxes([&] { QTest::mouseClick(MainForm->bttSave, Qt::LeftButton); });
+    }
+
+    void timedFilesComeInOnThePicturesPlayersShowThem_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("format");
+        const struct {
+            const char* row;
+            const char* name;
+        } videos[] = {{"MP4 23.976", "h264_23976.mp4"}, {"transport stream", "transport.ts"}};
+        const struct {
+            const char* row;
+            TimedFormat format;
+        } formats[] = {
+            {"SubRip", TimedFormat::SubRip}, {"WebVTT", TimedFormat::WebVtt}, {"ASS", TimedFormat::Ass}};
+        for (const auto& video : videos)
+            for (const auto& format : formats)
+                QTest::addRow("%s, %s", video.row, format.row)
+                    << video.name << static_cast<int>(format.format);
+    }
+    // A SubRip, WebVTT or ASS file whose times fall between pictures, opened with a video: saved as
+    // MicroDVD, every line shows in mpv on exactly the pictures the file's own cue shows on. One line
+    // re-timed with Goto and Begin and saved under the file's own name: only its start time changed, and
+    // mpv shows it from the stamped picture.
+    void timedFilesComeInOnThePicturesPlayersShowThem() {
+        QFETCH(QString, name);
+        QFETCH(int, format);
+        const char* const extensions[] = {"srt", "vtt", "ass"};
+        const auto timedFormat = static_cast<TimedFormat>(format);
+        openVideo(name.toUtf8().constData());
+        const FrameGrid& grid = *player().Pictures();
+        const std::size_t count = grid.PictureCount();
+        // A part of the way from a picture to the next, in whole milliseconds (ASS: centiseconds).
+        const auto between = [&](std::size_t picture, double part) {
+            const double seconds =
+                grid.Seconds(picture) + part * (grid.Seconds(picture + 1) - grid.Seconds(picture));
+            const auto milliseconds = static_cast<std::int64_t>(seconds * 1000);
+            return timedFormat == TimedFormat::Ass ? milliseconds / 10 * 10 : milliseconds;
+        };
+        const std::vector<std::pair<std::int64_t, std::int64_t>> cues = {
+            {between(count / 10, 0.35), between(count * 3 / 10, 0.6)},
+            {between(count * 4 / 10, 0.5), between(count * 6 / 10, 0.4)},
+            {between(count * 7 / 10, 0.65), between(count * 9 / 10, 0.5)}};
+        const QString timed = folder_.filePath(QString("cues.") + extensions[format]);
+        const std::string original = TimedFileText(timedFormat, cues);
+        std::ofstream(timed.toStdString(), std::ios::binary) << original;
+        QVERIFY(loadFile(timed).empty());
+        QCOMPARE(MainForm->Script().Lines().size(), std::size_t(3));
+        for (std::size_t cue = 0; cue < 3; ++cue)
+            QVERIFY2(line(static_cast<int>(cue))
+                         .ends_with("}Line " + std::to_string(cue + 1) +
+                                    (timedFormat == TimedFormat::Ass ? "\\Nsecond row" : "|second row")),
+                     line(static_cast<int>(cue)).c_str());
+
+        const QString video = QString::fromStdString(Media(name.toUtf8()));
+        const QString microDvd = folder_.filePath("cues.sub");
+        QVERIFY(saveAs(microDvd).empty());
+        QCOMPARE(dialogs_.requests.back().fileName, timed.toStdString());
+        const auto theirs = PicturesInAPlayer(video, timed);
+        QVERIFY(theirs.size() >= 10);
+        QCOMPARE(PicturesInAPlayer(video, microDvd), theirs);
+
+        // Begin three pictures before the second line's start.
+        const int stamped = grid.NumberOf(grid.PictureOf(Frames(line(1)).first) - 3);
+        select(1);
+        QCOMPARE(goTo(stamped), stamped);
+        select(1);
+        MainForm->bttMarkBeginningClick();
+        QCOMPARE(Frames(line(1)).first, stamped);
+        QVERIFY(saveAs(timed).empty());
+        std::ifstream in(timed.toStdString(), std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string before = ClockText(timedFormat, cues[1].first);
+        const std::size_t at = original.find(before);
+        QCOMPARE(written.substr(0, at), original.substr(0, at));
+        QCOMPARE(written.substr(at + before.size()), original.substr(at + before.size()));
+        QVERIFY(written.substr(at, before.size()) != before);
+        bool shownFromStamp = false, shownBefore = true;
+        for (const auto& [picture, shown] : PicturesInAPlayer(video, timed)) {
+            shownFromStamp |= picture == stamped && shown;
+            if (picture == grid.NumberOf(grid.PictureOf(stamped) - 1))
+                shownBefore = shown;
+        }
+        QVERIFY(shownFromStamp && !shownBefore);
+    }
+
+    // A timed file opened before a video says that its times become frames then, and they do; a malformed
+    // one says which line is wrong and leaves the lines and the file's name as they were.
+    void timedFilesWaitForAVideoAndMalformedOnesSayWhy() {
+        loadLines("{1}{2}kept\n");
+        const QString bad = folder_.filePath("bad.srt");
+        std::ofstream(bad.toStdString(), std::ios::binary) << "1\n00:00:01,000 --> 00:01:xx,500\nText\n";
+        const auto boxes = loadFile(bad);
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, QString("Line 2: the time 00:01:xx,500 is not a time."));
+        QCOMPARE(MainForm->Script().Lines(), (framequill::Script{"{1}{2}kept"}));
+        QCOMPARE(MainForm->edTxtFile->text(), folder_.filePath("lines.txt"));
+
+        const QString timed = folder_.filePath("early.srt");
+        std::ofstream(timed.toStdString(), std::ios::binary)
+            << TimedFileText(TimedFormat::SubRip, {{1000, 2000}});
+        const auto told = loadFile(timed);
+        QCOMPARE(told.size(), std::size_t(1));
+        QCOMPARE(told[0].text, QString("The times of %1 become frames when a video is opened.").arg(timed));
+        QCOMPARE(MainForm->Script().Lines(), (framequill::Script{"{}{}Line 1|second row"}));
+        openVideo("h264_23976.mp4");
+        const FrameGrid& grid = *player().Pictures();
+        QCOMPARE(line(0), "{" + std::to_string(grid.NumberFromTime(1000).number) + "}{" +
+                              std::to_string(grid.NumberFromTime(2000).number) + "}Line 1|second row");
     }
 
     // Ctrl+E reaches the export whatever control has the focus: a line edit's own Ctrl+E (end of line)
