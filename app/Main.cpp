@@ -15,6 +15,7 @@
 #include "script/IntegerConversion.h"
 #include "script/Marking.h"
 #include "script/PlayerSubtitles.h"
+#include "script/Retiming.h"
 #include "script/ScriptFile.h"
 #include "script/TimedExport.h"
 #include "script/TimingChecks.h"
@@ -28,6 +29,7 @@
 #include <QDateTime>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -185,6 +187,31 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
             CheckTimingNow();
         });
     }
+    Retime1 = PopupMenu1->addMenu("Re-time");
+    ShiftLater1 = Retime1->addAction("One Picture Later From Here");
+    ShiftLater1->setShortcut(QKeySequence(Qt::Key_F7));
+    ShiftEarlier1 = Retime1->addAction("One Picture Earlier From Here");
+    ShiftEarlier1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F7));
+    for (QAction* action : {ShiftLater1, ShiftEarlier1}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    connect(ShiftLater1, &QAction::triggered, this, [this] { ShiftFromHere(1); });
+    connect(ShiftEarlier1, &QAction::triggered, this, [this] { ShiftFromHere(-1); });
+    connect(Retime1->addAction("Shift From Here..."), &QAction::triggered, this, [this] {
+        bool given = false;
+        const int pictures = QInputDialog::getInt(
+            this, "Framequill",
+            "Pictures to move the selected line and the lines after it (back: negative):", 0, -1000000,
+            1000000, 1, &given);
+        if (given)
+            ShiftFromHere(pictures);
+    });
+    connect(Retime1->addAction("Sync From These Two Lines"), &QAction::triggered, this,
+            [this] { SyncFromTwoLines(); });
+    connect(Retime1->addAction("Close Short Gaps"), &QAction::triggered, this, [this] { CloseShortGaps(); });
+    connect(Retime1->addAction("Frames Counted At..."), &QAction::triggered, this,
+            [this] { FramesCountedAt(); });
 
     edTxtFile = MakeEdit(this, "edTxtFile", true);
     lbTxt = new ScriptList(this, PopupMenu1);
@@ -385,6 +412,7 @@ void TMainForm::bttTxtFileClick() {
     }
     imported_ = std::move(imported);
     const bool onPictures = imported_ ? MakeImportedLines(lines) : true;
+    readLines_ = lines;
     script_->SetLines(std::move(lines));
     history_->Began(OpenDialog1.FileName);
     recoveryWaits_ = !onPictures;
@@ -496,6 +524,68 @@ void TMainForm::ShowSpansOnStrip() {
     const FrameGrid* pictures = video_->MediaPlayer1->Pictures();
     video_->SoundStrip1->ShowLines(pictures ? LineSpans(script_->Lines(), *pictures)
                                             : std::vector<StripSpan>{});
+}
+
+const FrameGrid& TMainForm::PicturesForRetiming() const {
+    const FrameGrid* pictures = video_ ? video_->MediaPlayer1->Pictures() : nullptr;
+    if (!pictures)
+        throw Error("Open the video first: the lines are re-timed on its pictures");
+    return *pictures;
+}
+
+void TMainForm::Retimed(const LineChange& change, const QString& name) {
+    if (change.Empty())
+        return;
+    script_->Apply(change);
+    history_->Changed(change, name);
+}
+
+void TMainForm::ShiftFromHere(int pictures) {
+    const FrameGrid& grid = PicturesForRetiming();
+    const auto selected = SelectedLine();
+    if (!selected)
+        return;
+    Retimed(MoveFrames(
+                script_->Lines(), *selected, script_->Lines().size(),
+                [&grid, pictures](std::int32_t frame) { return grid.NumberSteppedBy(frame, pictures); },
+                selected),
+            "Shift");
+}
+
+void TMainForm::SyncFromTwoLines() {
+    const FrameGrid& grid = PicturesForRetiming();
+    Retimed(framequill::SyncFromTwoLines(
+                readLines_, script_->Lines(),
+                [&grid](std::int32_t frame) { return grid.Seconds(grid.PictureOf(frame)); },
+                [&grid](double seconds) { return grid.NumberFromTime(std::llround(seconds * 1000)).number; },
+                SelectedLine()),
+            "Sync");
+}
+
+void TMainForm::CloseShortGaps() {
+    const FrameGrid& grid = PicturesForRetiming();
+    if (!rules_)
+        throw Error("Choose the timing rules under Checks first: they say how short a gap may be");
+    Retimed(framequill::CloseShortGaps(
+                script_->Lines(), RuleSets()[*rules_], PicturesForChecks(grid),
+                [&grid](std::size_t picture) { return grid.NumberOf(picture); }, SelectedLine()),
+            "Close Gaps");
+}
+
+void TMainForm::FramesCountedAt() {
+    const FrameGrid& grid = PicturesForRetiming();
+    bool given = false;
+    const double rate = QInputDialog::getDouble(
+        this, "Framequill", "Pictures a second the frame numbers were counted at:", 25, 1, 1000, 3, &given);
+    if (!given)
+        return;
+    Retimed(MoveFrames(
+                script_->Lines(), 0, script_->Lines().size(),
+                [&grid, rate](std::int32_t frame) {
+                    return grid.NumberFromTime(std::llround(frame / rate * 1000)).number;
+                },
+                SelectedLine()),
+            "Re-read Frames");
 }
 
 void TMainForm::Mark(LineCommand command, const char* name) {
@@ -630,6 +720,7 @@ void TMainForm::bttVideoFileClick() {
     if (imported_ && script_->Lines() == imported_->made && history_->Untouched()) {
         framequill::Script lines;
         MakeImportedLines(lines);
+        readLines_ = lines;
         script_->SetLines(std::move(lines));
     }
     ShowSpansOnStrip();

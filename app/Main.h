@@ -17,6 +17,7 @@ class QTimer;
 namespace framequill {
 
 class DestroyedWindowWatch;
+class FrameGrid;
 class GlyphButton;
 class IntervalTimer;
 class LineHistory;
@@ -71,6 +72,13 @@ public:
     QAction* Redo1;
     // The timing rules the lines are checked against, or none ("Off").
     QMenu* Checks1;
+    // Commands that re-time many lines in one step, on the open video's pictures: the selected line and
+    // the ones after it a picture later or earlier (F7, Shift+F7) or by a number of pictures; every line
+    // along the two lines whose starts were stamped anew; short gaps closed; frame numbers counted at
+    // another rate put on this video's pictures.
+    QMenu* Retime1;
+    QAction* ShiftLater1;
+    QAction* ShiftEarlier1;
 
     void bttTxtFileClick();
     void bttVideoFileClick();
@@ -126,6 +134,14 @@ private:
     void SelectLine(std::size_t line);
     // The lines' spans on the strip, on the open video's pictures.
     void ShowSpansOnStrip();
+    // The open video's pictures, which re-timing puts the lines on. Throws Error when there are none.
+    const FrameGrid& PicturesForRetiming() const;
+    void ShiftFromHere(int pictures);
+    void SyncFromTwoLines();
+    void CloseShortGaps();
+    void FramesCountedAt();
+    // Makes a re-timing's change as one step named after it.
+    void Retimed(const LineChange& change, const QString& name);
     // The timed file's cues as lines: on the open video's pictures, or without frames while there are
     // none. Whether they are on pictures.
     bool MakeImportedLines(framequill::Script& lines);
@@ -140,6 +156,9 @@ private:
         framequill::Script made;
     };
     std::optional<ImportedTimes> imported_;
+    // The lines as they were read (a timed file's: as they were put on the pictures), which a sync
+    // compares the lines with.
+    framequill::Script readLines_;
     // The offer to recover the text file's stamps waits until its times are on a video's pictures, where
     // the stamps were made.
     bool recoveryWaits_ = false;

@@ -355,7 +355,7 @@ private slots:
         QApplication::sendEvent(MainForm->lbTxt->viewport(), &rightClick);
         QTRY_VERIFY(MainForm->PopupMenu1->isVisible());
         const QList<QAction*> items = MainForm->PopupMenu1->actions();
-        QCOMPARE(items.size(), 6);
+        QCOMPARE(items.size(), 7);
         QCOMPARE(items.front()->text(), QString("About"));
         // Beside it, the switch for the lines drawn over the video, on until the user turns it off, and
         // the export.
@@ -374,6 +374,16 @@ private slots:
             sets << set->text() + (set->isChecked() ? " (chosen)" : "");
         QCOMPARE(sets,
                  (QStringList{"Netflix (English) (chosen)", "Netflix (other languages)", "Relaxed", "Off"}));
+        // The commands that re-time many lines at once.
+        QCOMPARE(items[6]->text(), QString("Re-time"));
+        QStringList retiming;
+        for (QAction* command : items[6]->menu()->actions())
+            retiming << command->text() +
+                            (command->shortcut().isEmpty() ? "" : " " + command->shortcut().toString());
+        QCOMPARE(retiming,
+                 (QStringList{"One Picture Later From Here F7", "One Picture Earlier From Here Shift+F7",
+                              "Shift From Here...", "Sync From These Two Lines", "Close Short Gaps",
+                              "Frames Counted At..."}));
         MainForm->PopupMenu1->close();
         // From the keyboard the menu opens at the list's corner.
         QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5),

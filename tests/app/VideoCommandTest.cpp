@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -943,6 +944,84 @@ private slots:
         QVERIFY(shownFromStamp && !shownBefore);
     }
 
+    // Answers the number dialog an action brings up with a value, as the user types it and presses OK.
+    void answerNumber(QAction* action, double value) {
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+                if (dialog->inputMode() == QInputDialog::IntInput)
+                    dialog->setIntValue(static_cast<int>(value));
+                else
+                    dialog->setDoubleValue(value);
+                dialog->accept();
+            }
+        });
+        poll.start();
+        action->trigger();
+    }
+    QAction* retiming(const QString& text) {
+        for (QAction* action : MainForm->Retime1->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+
+    // Each re-timing is one step to undo, on the video's pictures: F7 and Shift+F7 from the list move the
+    // selected line and the ones after it a picture; a shift by a number; a sync along two re-stamped
+    // lines; short gaps closed to the rules' minimum; frame numbers counted at 25 a second put on a 23.976
+    // video's pictures.
+    void manyLinesAreReTimedInOneStep() {
+        // Three seconds at 23.976 pictures a second, the first at 0: frame n is picture n.
+        loadLines("{10}{15}a\n{30}{40}b\n{50}{60}c\n");
+        openVideo("h264_23976.mp4");
+        QVERIFY(player().Length() > 61);
+        const Script read = MainForm->Script().Lines();
+        const auto undo = [] {
+            MainForm->Undo1->trigger();
+        };
+
+        select(1);
+        MainForm->activateWindow();
+        QTRY_VERIFY(MainForm->isActiveWindow());
+        MainForm->lbTxt->setFocus();
+        Xdotool({"key", "F7"});
+        QTRY_COMPARE(MainForm->Script().Lines(), (Script{"{10}{15}a", "{31}{41}b", "{51}{61}c"}));
+        QCOMPARE(MainForm->Undo1->text(), QString("Undo Shift"));
+        Xdotool({"key", "shift+F7"});
+        QTRY_COMPARE(MainForm->Script().Lines(), read);
+        answerNumber(retiming("Shift From Here..."), -10);
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{10}{15}a", "{20}{30}b", "{40}{50}c"}));
+        undo();
+        QCOMPARE(MainForm->Script().Lines(), read);
+
+        // The first line starts 2 pictures later, the last 3: the times between stretch by 41/40, each put
+        // on the first picture at or after it (the first line's end, 17.125 pictures, on 18).
+        select(0);
+        goTo(12);
+        MainForm->bttMarkBeginningClick();
+        select(2);
+        goTo(53);
+        MainForm->bttMarkBeginningClick();
+        const Script stamped = MainForm->Script().Lines();
+        retiming("Sync From These Two Lines")->trigger();
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{12}{18}a", "{33}{43}b", "{53}{64}c"}));
+        QCOMPARE(MainForm->Undo1->text(), QString("Undo Sync"));
+        undo();
+        QCOMPARE(MainForm->Script().Lines(), stamped);
+
+        // The default rules want two pictures between lines.
+        loadLines("{10}{20}a\n{20}{30}b\n{31}{40}c\n");
+        retiming("Close Short Gaps")->trigger();
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{10}{18}a", "{20}{29}b", "{31}{40}c"}));
+        undo();
+
+        // Frame 40 at 25 a second is 1.6 s: the first picture at or after it at 23.976 is 39 (1.627 s).
+        answerNumber(retiming("Frames Counted At..."), 25);
+        QCOMPARE(line(2), std::string("{30}{39}c"));
+        QCOMPARE(MainForm->Undo1->text(), QString("Undo Re-read Frames"));
+    }
+
     // A timed file opened before a video says that its times become frames then, and they do; a malformed
     // one says which line is wrong and leaves the lines and the file's name as they were.
     void timedFilesWaitForAVideoAndMalformedOnesSayWhy() {
@@ -1014,7 +1093,7 @@ private slots:
         MainForm->bttMarkBeginningClick();
         const auto* keys = MainForm->findChild<KeyMap*>();
         QVERIFY(keys);
-        QCOMPARE(keys->ProgramKeys().size(), 15);
+        QCOMPARE(keys->ProgramKeys().size(), 17);
         for (QWidget* control : std::initializer_list<QWidget*>{
                  MainForm->lbTxt, MainForm->edFrameNumber, MainForm->edTxtFile, MainForm->edVideoFile,
                  FormVideo->TrackBar1, FormVideo->MediaPlayer1}) {
