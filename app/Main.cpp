@@ -21,6 +21,7 @@
 #include "script/TimingChecks.h"
 #include "script/TimingLine.h"
 #include "sound/SoundStrip.h"
+#include "speech/SpeechAligner.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -59,6 +60,9 @@ const QSize kMinimumOuterSize(403, 200);
 constexpr int kLineHeight = 13;
 // Well within the 200 ms in which a change shows.
 constexpr int kCheckAfterMs = 100;
+// A line's speech is looked for from a little before the picture on screen (the key comes after the
+// words began) to well after it.
+constexpr double kSpeechBeforeSeconds = 3;
 // The containers that phones, cameras, recorders and downloads give; the player plays them all.
 constexpr const char* kVideoFilter =
     "Video files (*.avi, *.mpg, *.mpeg, *.mp4, *.m4v, *.mkv, *.webm, *.mov, *.ts, *.m2ts, *.wmv, *.flv, "
@@ -212,6 +216,21 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
     connect(Retime1->addAction("Close Short Gaps"), &QAction::triggered, this, [this] { CloseShortGaps(); });
     connect(Retime1->addAction("Frames Counted At..."), &QAction::triggered, this,
             [this] { FramesCountedAt(); });
+    FromSpeech1 = Retime1->addAction("Time From The Speech");
+    FromSpeech1->setShortcut(QKeySequence(Qt::Key_F9));
+    FromSpeechOn1 = Retime1->addAction("Time From The Speech From Here");
+    FromSpeechOn1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
+    for (QAction* action : {FromSpeech1, FromSpeechOn1}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    // After the key's own handling, so that what cannot be looked for is told as any command's error.
+    connect(FromSpeech1, &QAction::triggered, this,
+            [this] { QTimer::singleShot(0, this, [this] { TimeFromSpeech(false); }); });
+    connect(FromSpeechOn1, &QAction::triggered, this,
+            [this] { QTimer::singleShot(0, this, [this] { TimeFromSpeech(true); }); });
+    speech_ = new SpeechTiming(this);
+    connect(speech_, &SpeechTiming::Ended, this, &TMainForm::SpeechFound);
 
     edTxtFile = MakeEdit(this, "edTxtFile", true);
     lbTxt = new ScriptList(this, PopupMenu1);
@@ -586,6 +605,63 @@ void TMainForm::FramesCountedAt() {
                 },
                 SelectedLine()),
             "Re-read Frames");
+}
+
+void TMainForm::TimeFromSpeech(bool onwards) {
+    const FrameGrid& grid = PicturesForRetiming();
+    const auto selected = SelectedLine();
+    if (!selected || speech_->Busy())
+        return;
+    const auto video = video_->MediaPlayer1->Video();
+    if (!video->soundStream)
+        throw Error("The video has no sound to time the lines from");
+    const auto& lines = script_->Lines();
+    const auto secondsOf = [&grid](std::int32_t frame) {
+        return frame >= grid.Length() ? grid.SpanOf(frame).own : grid.Seconds(grid.PictureOf(frame));
+    };
+    std::vector<SpeechTiming::Line> wanted;
+    speechLines_.clear();
+    for (std::size_t line = *selected; line < lines.size() && (onwards || line == *selected); ++line) {
+        if (onwards && FramesPlayersRead(lines[line]).start)
+            continue;
+        SpeechTiming::Line search{line, SpokenWords(ParseTimingLine(lines[line]).Text), {}, {}};
+        if (line > 0)
+            if (const auto end = FramesPlayersRead(lines[line - 1]).end)
+                search.notBefore = secondsOf(*end);
+        if (line + 1 < lines.size())
+            if (const auto start = FramesPlayersRead(lines[line + 1]).start)
+                search.notAfter = secondsOf(*start);
+        wanted.push_back(std::move(search));
+        speechLines_.emplace_back(line, lines[line]);
+    }
+    if (wanted.empty())
+        return;
+    const double shown = grid.Seconds(grid.PictureOf(video_->MediaPlayer1->Position()));
+    speech_->Start(video->file.Path(), *video->soundStream, shown - kSpeechBeforeSeconds, std::move(wanted));
+}
+
+void TMainForm::SpeechFound(const std::vector<SpeechTiming::Placed>& placed, const QString& stopped) {
+    const FrameGrid* grid = video_->MediaPlayer1->Pictures();
+    framequill::Script lines = script_->Lines();
+    LineChange change{{}, SelectedLine(), SelectedLine()};
+    for (const SpeechTiming::Placed& line : placed) {
+        const auto asSearched =
+            std::find_if(speechLines_.begin(), speechLines_.end(),
+                         [&line](const auto& searched) { return searched.first == line.line; });
+        if (!grid || asSearched == speechLines_.end() || line.line >= lines.size() ||
+            lines[line.line] != asSearched->second)
+            continue;
+        const std::size_t first = grid->LastPictureBy(line.start), last = grid->LastPictureBy(line.end);
+        const LineChange one =
+            ChangeLineFrames(lines, line.line, grid->NumberOf(first),
+                             last + 1 < grid->PictureCount() ? grid->NumberOf(last + 1) : grid->Length());
+        ApplyChange(lines, one);
+        change.edits.insert(change.edits.end(), one.edits.begin(), one.edits.end());
+    }
+    speechLines_.clear();
+    Retimed(change, "Speech");
+    if (!stopped.isEmpty())
+        throw Error(stopped.toStdString());
 }
 
 void TMainForm::Mark(LineCommand command, const char* name) {

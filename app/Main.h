@@ -2,6 +2,7 @@
 
 #include "AnchorLayout.h"
 #include "FileDialog.h"
+#include "SpeechTiming.h"
 #include "media/PictureFit.h"
 #include "script/LineChange.h"
 #include "script/TimedFile.h"
@@ -79,6 +80,10 @@ public:
     QMenu* Retime1;
     QAction* ShiftLater1;
     QAction* ShiftEarlier1;
+    // Time the selected line from its speech around the picture on screen (F9), and each untimed line from
+    // the selected one on, one after the other (Shift+F9).
+    QAction* FromSpeech1;
+    QAction* FromSpeechOn1;
 
     void bttTxtFileClick();
     void bttVideoFileClick();
@@ -142,6 +147,13 @@ private:
     void FramesCountedAt();
     // Makes a re-timing's change as one step named after it.
     void Retimed(const LineChange& change, const QString& name);
+    // Starts looking for the speech of the selected line (all: of every untimed line from it on) around
+    // the picture on screen.
+    void TimeFromSpeech(bool onwards);
+    // The lines placed in their speech get their frames as the mouse times a line: the picture on screen
+    // when the first word begins, the boundary after the picture on screen when the last one ends; a
+    // line changed meanwhile is left as it is.
+    void SpeechFound(const std::vector<SpeechTiming::Placed>& placed, const QString& stopped);
     // The timed file's cues as lines: on the open video's pictures, or without frames while there are
     // none. Whether they are on pictures.
     bool MakeImportedLines(framequill::Script& lines);
@@ -159,6 +171,9 @@ private:
     // The lines as they were read (a timed file's: as they were put on the pictures), which a sync
     // compares the lines with.
     framequill::Script readLines_;
+    SpeechTiming* speech_;
+    // The lines being timed from their speech, as they read when the search began.
+    std::vector<std::pair<std::size_t, std::string>> speechLines_;
     // The offer to recover the text file's stamps waits until its times are on a video's pictures, where
     // the stamps were made.
     bool recoveryWaits_ = false;

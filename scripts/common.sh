@@ -6,8 +6,9 @@ PACKAGES=(
     cmake g++ make pkg-config clang libclang-rt-14-dev clang-format
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
     libmpv-dev libffms2-dev libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev
+    libpocketsphinx-dev pocketsphinx-en-us
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth openbox x11-utils xdotool ffmpeg imagemagick mpv espeak-ng sox
+    xvfb xauth openbox x11-utils xdotool ffmpeg imagemagick mpv espeak-ng sox flite bc
     appstream desktop-file-utils
 )
 

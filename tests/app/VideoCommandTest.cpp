@@ -11,6 +11,7 @@
 #include "playback/MediaPlayer.h"
 #include "playback/TrackBar.h"
 #include "script/JournalFile.h"
+#include "script/PlayerSubtitles.h"
 #include "script/TimedExport.h"
 #include "sound/SoundStrip.h"
 #include "sound/VideoSound.h"
@@ -1022,6 +1023,69 @@ private slots:
         QCOMPARE(MainForm->Undo1->text(), QString("Undo Re-read Frames"));
     }
 
+    // F9 times the selected line from its speech, pressed a moment after the line began: its start and end
+    // land within 2 and 3 pictures of where the voice begins and ends. Shift+F9 times the untimed lines
+    // after it, one after the other, as one step to undo.
+    void linesAreTimedFromTheirSpeech() {
+        std::ifstream texts(Media("speech_lines.txt")), truth(Media("speech_truth.txt"));
+        std::string content;
+        for (std::string text; std::getline(texts, text);)
+            content += text + "\n";
+        std::vector<std::pair<double, double>> spoken;
+        for (double start, end; truth >> start >> end;)
+            spoken.emplace_back(start, end);
+        QCOMPARE(spoken.size(), std::size_t(10));
+        loadLines(content);
+        openVideo("speech.mkv");
+        const FrameGrid& grid = *player().Pictures();
+        const auto startAt = [&](double seconds) {
+            return grid.NumberOf(grid.LastPictureBy(seconds));
+        };
+        const auto endAt = [&](double seconds) {
+            return grid.NumberOf(grid.LastPictureBy(seconds) + 1);
+        };
+        const auto near = [&](int line) {
+            const auto [start, end] = Frames(this->line(line));
+            const auto [spokenStart, spokenEnd] = spoken[static_cast<std::size_t>(line)];
+            return std::abs(start - startAt(spokenStart)) <= 2 && std::abs(end - endAt(spokenEnd)) <= 3;
+        };
+
+        select(1);
+        goTo(startAt(spoken[1].first + 0.5));
+        MainForm->activateWindow();
+        QTRY_VERIFY(MainForm->isActiveWindow());
+        MainForm->edFrameNumber->setFocus();
+        // The speech is looked for in the background; a line it cannot place is told in a box.
+        const auto timed = AnswerBoxes([] {
+            Xdotool({"key", "F9"});
+            QTRY_VERIFY_WITH_TIMEOUT(FramesPlayersRead(MainForm->Script().Lines()[1]).end.has_value(), 20000);
+        });
+        QVERIFY2(timed.empty(), timed.empty() ? "" : qPrintable(timed[0].text));
+        QVERIFY2(near(1), line(1).c_str());
+        QCOMPARE(MainForm->Undo1->text(), QString("Undo Speech"));
+
+        select(2);
+        goTo(startAt(spoken[2].first - 1));
+        MainForm->lbTxt->setFocus();
+        const auto boxes = AnswerBoxes([] {
+            Xdotool({"key", "shift+F9"});
+            QTRY_VERIFY_WITH_TIMEOUT(FramesPlayersRead(MainForm->Script().Lines()[9]).end.has_value(), 60000);
+        });
+        QVERIFY2(boxes.empty(), boxes.empty() ? "" : qPrintable(boxes[0].text));
+        int nearTruth = 0;
+        for (int timedLine = 2; timedLine < 10; ++timedLine) {
+            const auto [start, end] = Frames(line(timedLine));
+            QVERIFY2(std::abs(start - startAt(spoken[static_cast<std::size_t>(timedLine)].first)) <= 12,
+                     line(timedLine).c_str());
+            nearTruth += near(timedLine) ? 1 : 0;
+        }
+        QVERIFY2(nearTruth >= 7, qPrintable(QString::number(nearTruth)));
+        MainForm->Undo1->trigger();
+        for (int untimed = 2; untimed < 10; ++untimed)
+            QVERIFY(line(untimed).starts_with("{}{}"));
+        QVERIFY(near(1));
+    }
+
     // A timed file opened before a video says that its times become frames then, and they do; a malformed
     // one says which line is wrong and leaves the lines and the file's name as they were.
     void timedFilesWaitForAVideoAndMalformedOnesSayWhy() {
@@ -1093,7 +1157,7 @@ private slots:
         MainForm->bttMarkBeginningClick();
         const auto* keys = MainForm->findChild<KeyMap*>();
         QVERIFY(keys);
-        QCOMPARE(keys->ProgramKeys().size(), 17);
+        QCOMPARE(keys->ProgramKeys().size(), 19);
         for (QWidget* control : std::initializer_list<QWidget*>{
                  MainForm->lbTxt, MainForm->edFrameNumber, MainForm->edTxtFile, MainForm->edVideoFile,
                  FormVideo->TrackBar1, FormVideo->MediaPlayer1}) {
@@ -1115,9 +1179,12 @@ private slots:
                 window->activateWindow();
                 QTRY_VERIFY(window->isActiveWindow());
                 control->setFocus();
-                Xdotool({"key", XdotoolName(key)});
-                QTRY_VERIFY2(carriers.front()->count() == 1,
-                             qPrintable(key.toString() + " from " + control->objectName()));
+                // A command that cannot act here (F9 on a video without sound) says so in a box, answered.
+                AnswerBoxes([&] {
+                    Xdotool({"key", XdotoolName(key)});
+                    QTRY_VERIFY2(carriers.front()->count() == 1,
+                                 qPrintable(key.toString() + " from " + control->objectName()));
+                });
             }
             player().Seek(10);
         }

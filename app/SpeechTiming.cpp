@@ -1,0 +1,85 @@
+#include "SpeechTiming.h"
+
+#include "script/Errors.h"
+#include "speech/SpeechAligner.h"
+#include "speech/SpeechWindow.h"
+
+#include <QMetaObject>
+#include <QString>
+
+#include <algorithm>
+
+namespace framequill {
+namespace {
+
+// How far after where a line is looked for from its speech may lie.
+constexpr double kSearchSeconds = 13;
+
+} // namespace
+
+SpeechTiming::SpeechTiming(QObject* parent) : QObject(parent) {}
+
+SpeechTiming::~SpeechTiming() {
+    if (worker_.joinable())
+        worker_.join();
+}
+
+bool SpeechTiming::Start(std::string path, int stream, double from, std::vector<Line> lines) {
+    if (Busy())
+        return false;
+    if (worker_.joinable())
+        worker_.join();
+    finished_ = false;
+    worker_ = std::thread([this, path = std::move(path), stream, from, lines = std::move(lines)] {
+        Search(path, stream, from, lines);
+    });
+    return true;
+}
+
+void SpeechTiming::Search(const std::string& path, int stream, double from, const std::vector<Line>& lines) {
+    std::vector<Placed> placed;
+    QString stopped;
+    try {
+        if (!aligner_)
+            aligner_ = std::make_unique<SpeechAligner>();
+        for (const Line& line : lines) {
+            const QString name = QString("Line %1: ").arg(line.line + 1);
+            if (line.words.empty()) {
+                stopped = name + "it has no words to look for in the speech";
+                break;
+            }
+            if (const auto unknown = aligner_->UnknownWords(line.words); !unknown.empty()) {
+                QString list;
+                for (const std::string& word : unknown)
+                    list += (list.isEmpty() ? "" : ", ") + QString::fromStdString(word);
+                stopped = name + "timing from the speech reads English, and knows no word " + list;
+                break;
+            }
+            const double start = std::max({0.0, from, line.notBefore.value_or(0.0)});
+            const double end =
+                std::min(start + kSearchSeconds, line.notAfter.value_or(start + kSearchSeconds));
+            const auto found = end > start
+                                   ? aligner_->Find(line.words, SpeechWindow(path, stream, start, end))
+                                   : std::nullopt;
+            if (!found) {
+                stopped = name + QString("No speech of this line found between %1 s and %2 s")
+                                     .arg(start, 0, 'f', 1)
+                                     .arg(end, 0, 'f', 1);
+                break;
+            }
+            placed.push_back({line.line, start + found->front().start, start + found->back().end});
+            from = placed.back().end;
+        }
+    } catch (const std::exception& error) {
+        stopped = QString::fromStdString(error.what());
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, placed = std::move(placed), stopped] {
+            finished_ = true;
+            emit Ended(placed, stopped);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace framequill

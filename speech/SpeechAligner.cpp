@@ -1,0 +1,192 @@
+#include "speech/SpeechAligner.h"
+
+#include "script/Errors.h"
+#include "script/PlayerSubtitles.h"
+#include "script/TimedExport.h"
+
+#include <pocketsphinx.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace framequill {
+namespace {
+
+constexpr const char* kModel = "/usr/share/pocketsphinx/model/en-us";
+// pocketsphinx counts the sound in frames of 10 ms.
+constexpr double kFrameSeconds = 0.01;
+// The words spotted at each end of a line: as many as this, or as few as the shortest.
+constexpr std::size_t kPhraseWords = 3;
+constexpr std::size_t kShortestPhrase = 2;
+// The stretch aligned reaches this far beyond the phrases spotted, and the words aligned must begin and
+// end this near them.
+constexpr double kMargin = 0.3;
+
+std::string Joined(const std::vector<std::string>& words) {
+    std::string joined;
+    for (const std::string& word : words)
+        joined += (joined.empty() ? "" : " ") + word;
+    return joined;
+}
+
+} // namespace
+
+std::vector<std::string> SpokenWords(std::string_view text) {
+    std::string rows;
+    for (const std::string& row : VisibleRows(text))
+        rows += row + ' ';
+    std::vector<std::string> words;
+    std::string word;
+    const auto finish = [&] {
+        // An apostrophe inside a word belongs to it ("it's"); around it, as punctuation, it does not.
+        while (!word.empty() && word.back() == '\'')
+            word.pop_back();
+        if (!word.empty())
+            words.push_back(word);
+        word.clear();
+    };
+    for (const char c : rows) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || (c == '\'' && !word.empty()) || byte >= 0x80)
+            word += static_cast<char>(std::tolower(byte));
+        else
+            finish();
+    }
+    finish();
+    return words;
+}
+
+struct SpeechAligner::Decoder {
+    ps_decoder_t* decoder = nullptr;
+    ~Decoder() {
+        if (decoder)
+            ps_free(decoder);
+    }
+};
+
+SpeechAligner::SpeechAligner() : decoder_(std::make_unique<Decoder>()) {
+    const std::string model = kModel;
+    const std::string hmm = model + "/en-us", dictionary = model + "/cmudict-en-us.dict";
+    // A phrase counts as spoken above this likelihood: permissive, since the alignment after checks it.
+    // The times it reports must be the sound's own: its silence removal would shift them.
+    cmd_ln_t* config =
+        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dictionary.c_str(),
+                    "-remove_silence", "no", "-logfn", "/dev/null", "-kws_threshold", "1e-30", nullptr);
+    if (!config)
+        throw Error("The speech model cannot be read from " + model);
+    decoder_->decoder = ps_init(config);
+    cmd_ln_free_r(config);
+    if (!decoder_->decoder)
+        throw Error("The speech model cannot be read from " + model);
+}
+
+SpeechAligner::~SpeechAligner() = default;
+
+std::vector<std::string> SpeechAligner::UnknownWords(const std::vector<std::string>& words) const {
+    std::vector<std::string> unknown;
+    for (const std::string& word : words)
+        if (!ps_lookup_word(decoder_->decoder, word.c_str()))
+            unknown.push_back(word);
+    return unknown;
+}
+
+std::optional<std::vector<SpokenWord>> SpeechAligner::Find(const std::vector<std::string>& words,
+                                                           std::span<const std::int16_t> samples) {
+    if (words.empty() || samples.empty() || !UnknownWords(words).empty())
+        return std::nullopt;
+    const auto sample = [&](double seconds) {
+        return std::min(samples.size(), static_cast<std::size_t>(std::max(0.0, seconds) * kSampleRate));
+    };
+    // Three words make a phrase that little else in the stretch sounds like; a line whose first or last
+    // three are not spotted is tried with two. The last phrase is looked for after the first one begins.
+    const auto spotEnd = [&](bool atStart, double after) {
+        const std::size_t most = std::min(words.size(), kPhraseWords);
+        std::vector<std::pair<double, double>> places;
+        for (std::size_t count = most;
+             places.empty() && count >= std::min(most, kShortestPhrase) && count > 0; --count) {
+            const auto begin = atStart ? words.begin() : words.end() - static_cast<std::ptrdiff_t>(count);
+            places =
+                Spot({begin, begin + static_cast<std::ptrdiff_t>(count)}, samples.subspan(sample(after)));
+        }
+        for (auto& [start, end] : places) {
+            start += after;
+            end += after;
+        }
+        return places;
+    };
+    // A spotted phrase may be something else that sounds like it: each place the line may begin is tried
+    // with the first place after it where it may end, until the words align there.
+    for (const auto& first : spotEnd(true, 0)) {
+        const auto lasts = spotEnd(false, first.first);
+        if (lasts.empty())
+            continue;
+        const auto& last = lasts.front();
+        const double from = std::max(0.0, first.first - kMargin);
+        auto found =
+            Align(words, samples.subspan(sample(from), sample(last.second + kMargin) - sample(from)));
+        if (!found)
+            continue;
+        for (SpokenWord& word : *found) {
+            word.start += from;
+            word.end += from;
+        }
+        // The alignment and the spotting must agree on where the line begins and ends. A first word after a
+        // pause is sometimes stretched back into it: the phrase spotted begins where the voice does, or a
+        // little before.
+        if (found->front().start > first.first + kMargin ||
+            std::abs(found->back().end - last.second) > kMargin)
+            continue;
+        found->front().start = std::max(found->front().start, first.first);
+        return found;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::pair<double, double>> SpeechAligner::Spot(const std::vector<std::string>& phrase,
+                                                           std::span<const std::int16_t> samples) {
+    ps_decoder_t* decoder = decoder_->decoder;
+    std::vector<std::pair<double, double>> places;
+    if (ps_set_keyphrase(decoder, "phrase", Joined(phrase).c_str()) < 0 ||
+        ps_set_search(decoder, "phrase") < 0 || ps_start_utt(decoder) < 0)
+        return places;
+    const bool processed = ps_process_raw(decoder, samples.data(), samples.size(), FALSE, TRUE) >= 0;
+    if (ps_end_utt(decoder) < 0 || !processed)
+        return places;
+    for (ps_seg_t* segment = ps_seg_iter(decoder); segment; segment = ps_seg_next(segment)) {
+        int start = 0, end = 0;
+        ps_seg_frames(segment, &start, &end);
+        places.emplace_back(start * kFrameSeconds, (end + 1) * kFrameSeconds);
+    }
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
+std::optional<std::vector<SpokenWord>> SpeechAligner::Align(const std::vector<std::string>& words,
+                                                            std::span<const std::int16_t> samples) {
+    const std::string grammar = "#JSGF V1.0;\ngrammar line;\npublic <line> = " + Joined(words) + ";\n";
+    ps_decoder_t* decoder = decoder_->decoder;
+    if (ps_set_jsgf_string(decoder, "line", grammar.c_str()) < 0 || ps_set_search(decoder, "line") < 0 ||
+        ps_start_utt(decoder) < 0)
+        return std::nullopt;
+    const bool processed = ps_process_raw(decoder, samples.data(), samples.size(), FALSE, TRUE) >= 0;
+    if (ps_end_utt(decoder) < 0 || !processed || !ps_get_hyp(decoder, nullptr))
+        return std::nullopt;
+    std::vector<SpokenWord> found;
+    for (ps_seg_t* segment = ps_seg_iter(decoder); segment; segment = ps_seg_next(segment)) {
+        std::string word = ps_seg_word(segment);
+        // Alternative pronunciations are named "word(2)".
+        if (const auto paren = word.find('('); paren != std::string::npos && paren > 0)
+            word.erase(paren);
+        if (found.size() >= words.size() || word != words[found.size()])
+            continue;
+        int first = 0, last = 0;
+        ps_seg_frames(segment, &first, &last);
+        found.push_back({word, first * kFrameSeconds, (last + 1) * kFrameSeconds});
+    }
+    if (found.size() != words.size())
+        return std::nullopt;
+    return found;
+}
+
+} // namespace framequill

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace framequill {
+
+// Where a word is spoken, in seconds from the start of the sound searched.
+struct SpokenWord {
+    std::string word;
+    double start = 0;
+    double end = 0;
+};
+
+// The words of a line as they are spoken: the style codes and the row breaks taken off, in small letters,
+// without the punctuation around them ("{y:i}Well,|it's OK!" -> well, it's, ok).
+std::vector<std::string> SpokenWords(std::string_view text);
+
+// Finds where known English words are spoken in a stretch of sound (16 kHz, mono), with pocketsphinx and
+// its US English model, so that what it reports is those words or nothing, never a guess. The stretch may
+// hold other speech: the line's first and last words are first spotted as phrases (a few words each,
+// since a pause inside a line breaks a longer phrase), and the words are then aligned one by one, with a
+// grammar of exactly those words in order, over the stretch between. The model is read once, when the
+// aligner is made (about a tenth of a second); one aligner serves one thread at a time.
+class SpeechAligner {
+public:
+    // Throws Error when the model cannot be read.
+    SpeechAligner();
+    ~SpeechAligner();
+
+    static constexpr int kSampleRate = 16000;
+
+    // The words of the dictionary's none of, in the line's order; the aligner cannot look for a line that
+    // has any.
+    std::vector<std::string> UnknownWords(const std::vector<std::string>& words) const;
+    // Where each of the words is spoken in the sound, in order; none when the words are not found there.
+    std::optional<std::vector<SpokenWord>> Find(const std::vector<std::string>& words,
+                                                std::span<const std::int16_t> samples);
+
+private:
+    // Where a phrase may be spoken, each place from its start to its end in seconds, earliest first.
+    std::vector<std::pair<double, double>> Spot(const std::vector<std::string>& phrase,
+                                                std::span<const std::int16_t> samples);
+    // Every word's place, matched in order against the whole sound given.
+    std::optional<std::vector<SpokenWord>> Align(const std::vector<std::string>& words,
+                                                 std::span<const std::int16_t> samples);
+
+    struct Decoder;
+    std::unique_ptr<Decoder> decoder_;
+};
+
+} // namespace framequill
