@@ -446,12 +446,22 @@ void TMainForm::bttTxtFileClick() {
 
 bool TMainForm::MakeImportedLines(framequill::Script& lines) {
     const FrameGrid* pictures = video_ ? video_->MediaPlayer1->Pictures() : nullptr;
+    std::size_t split = 0;
     lines = pictures ? TimedLines(imported_->file,
-                                  [pictures](std::int64_t milliseconds) {
-                                      return pictures->NumberFromTime(milliseconds).number;
+                                  [pictures, &split](std::int64_t milliseconds) {
+                                      const auto shown = pictures->NumberFromTime(milliseconds);
+                                      split += shown.split ? 1 : 0;
+                                      return shown.number;
                                   })
                      : UntimedLines(imported_->file);
     imported_->made = lines;
+    if (split > 0)
+        QMessageBox::information(
+            this, "Framequill",
+            QString("%1 of the file's times fall where players disagree on the picture: mpv "
+                    "shows a line from there a picture before players that truncate the "
+                    "time (FFmpeg's), and the frames follow mpv.")
+                .arg(split));
     return pictures != nullptr;
 }
 

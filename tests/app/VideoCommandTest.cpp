@@ -1109,6 +1109,17 @@ private slots:
         const FrameGrid& grid = *player().Pictures();
         QCOMPARE(line(0), "{" + std::to_string(grid.NumberFromTime(1000).number) + "}{" +
                               std::to_string(grid.NumberFromTime(2000).number) + "}Line 1|second row");
+
+        // 42 ms: mpv rounds the second picture's time (41.7 ms) up to it, FFmpeg truncates it below.
+        const QString split = folder_.filePath("split.srt");
+        std::ofstream(split.toStdString(), std::ios::binary)
+            << TimedFileText(TimedFormat::SubRip, {{42, 2000}});
+        const auto splitTold = loadFile(split);
+        QCOMPARE(splitTold.size(), std::size_t(1));
+        QVERIFY2(
+            splitTold[0].text.startsWith("1 of the file's times fall where players disagree on the picture"),
+            qPrintable(splitTold[0].text));
+        QCOMPARE(Frames(line(0)).first, 1);
     }
 
     // Ctrl+E reaches the export whatever control has the focus: a line edit's own Ctrl+E (end of line)
