@@ -3,6 +3,7 @@
 #include "Errors.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace framequill {
@@ -10,19 +11,30 @@ namespace {
 
 using Shift = std::ptrdiff_t;
 
+// A line moved by a shift, when it lands among `count` lines. A journal read from disk may name any line,
+// so the sum is never formed where it would not fit.
 std::optional<std::size_t> Moved(std::size_t line, Shift shift, std::size_t count) {
-    const Shift at = static_cast<Shift>(line) + shift;
-    if (at < 0 || at >= static_cast<Shift>(count))
+    if (shift >= 0) {
+        const auto by = static_cast<std::size_t>(shift);
+        if (line >= count || by >= count - line)
+            return std::nullopt;
+        return line + by;
+    }
+    // -(shift + 1) + 1: the lowest shift has no negative.
+    const std::size_t by = static_cast<std::size_t>(-(shift + 1)) + 1;
+    if (line < by || line - by >= count)
         return std::nullopt;
-    return static_cast<std::size_t>(at);
+    return line - by;
 }
 
 Selection MovedSelection(Selection selected, Shift shift, std::size_t count) {
     if (!selected || count == 0)
         return selected;
-    const Shift at =
-        std::clamp<Shift>(static_cast<Shift>(*selected) + shift, 0, static_cast<Shift>(count) - 1);
-    return static_cast<std::size_t>(at);
+    if (const auto at = Moved(*selected, shift, count))
+        return at;
+    // Moved before the first line, or past the last.
+    const bool before = shift < 0 && *selected < static_cast<std::size_t>(-(shift + 1)) + 1;
+    return before ? 0 : count - 1;
 }
 
 // The change made on the lines at `shift`, when every line it edits is there and reads as before.
@@ -48,7 +60,9 @@ std::optional<LineChange> MadeAt(Script& lines, const LineChange& change, Shift 
 std::optional<Shift> ShiftToOnlyMatch(const Script& lines, const LineChange& change) {
     const LineEdit& first = change.edits.front();
     const auto found = std::find(lines.begin(), lines.end(), first.before);
-    if (found == lines.end() || std::find(found + 1, lines.end(), first.before) != lines.end())
+    // A line past any script's length (a damaged record) has no shift that could be formed.
+    if (found == lines.end() || std::find(found + 1, lines.end(), first.before) != lines.end() ||
+        first.line > static_cast<std::size_t>(std::numeric_limits<Shift>::max() / 2))
         return std::nullopt;
     return static_cast<Shift>(found - lines.begin()) - static_cast<Shift>(first.line);
 }

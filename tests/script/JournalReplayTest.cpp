@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace framequill {
 namespace {
 
@@ -74,6 +76,26 @@ TEST(JournalReplay, TheMadeChangesNameTheLinesAndSelectionWhereTheyWereMade) {
               (LineChange{{{1, "{10}{}one", "{10}{20}one"}, {2, "{}{}two", "{20}{}two"}}, 1, 2}));
     EXPECT_EQ(replay.made[1].name, "Next");
     EXPECT_EQ(replay.made[3].change.edits[0].line, 5u);
+}
+
+// A damaged journal may name lines and selections no script has: a change on such a line is left out, a
+// selection past the lines is the last line, and no line number is ever formed out of range.
+TEST(JournalReplay, LinesFarPastTheScriptAreLeftOutWithoutOverflow) {
+    constexpr std::size_t kFar = std::numeric_limits<std::size_t>::max();
+    constexpr std::size_t kHalf = std::size_t(1) << 63;
+    const std::vector<JournalRecord> records{
+        {1, {{{kFar, "{}{}one", "{10}{}one"}}, kFar, kFar}, "Begin"},
+        {2, {{{kFar / 2, "{}{}gone", "{5}{}gone"}}, kFar / 2, 0}, "Begin"},
+        // Made a line further down than "two" stands now, and selecting far past the lines.
+        {3, {{{2, "{}{}two", "{20}{}two"}}, kHalf, kFar - 1}, "Begin"},
+    };
+    const JournalReplay replay = ReplayJournal({"{}{}one", "{}{}two"}, records);
+    EXPECT_EQ(replay.lines, (Script{"{}{}one", "{20}{}two"}));
+    EXPECT_EQ(replay.refused, 2u);
+    for (const auto& made : replay.made) {
+        EXPECT_LT(*made.change.selectedBefore, 2u);
+        EXPECT_LT(*made.change.selectedAfter, 2u);
+    }
 }
 
 } // namespace
