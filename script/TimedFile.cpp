@@ -334,26 +334,26 @@ char32_t NextCharacter(std::string_view text, std::size_t& at) {
 
 struct Decoded {
     TextStorage storage;
+    bool utf8Mark;
     std::string text;
 };
 
+// A mark of UTF-8 followed by what is no UTF-8 is kept as it is, the rest read as Windows-1252.
 Decoded Decode(std::string_view bytes) {
-    if (bytes.starts_with(kUtf8Mark))
-        return {TextStorage::Utf8WithMark, AsUtf8(bytes.substr(kUtf8Mark.size()))};
     if (bytes.starts_with("\xFF\xFE"))
-        return {TextStorage::Utf16LittleEndian, FromUtf16(bytes.substr(2), false)};
+        return {TextStorage::Utf16LittleEndian, false, FromUtf16(bytes.substr(2), false)};
     if (bytes.starts_with("\xFE\xFF"))
-        return {TextStorage::Utf16BigEndian, FromUtf16(bytes.substr(2), true)};
-    std::string text = AsUtf8(bytes);
-    return {text == bytes ? TextStorage::Utf8 : TextStorage::Windows1252, std::move(text)};
+        return {TextStorage::Utf16BigEndian, false, FromUtf16(bytes.substr(2), true)};
+    const bool mark = bytes.starts_with(kUtf8Mark);
+    const std::string_view rest = mark ? bytes.substr(kUtf8Mark.size()) : bytes;
+    std::string text = AsUtf8(rest);
+    return {text == rest ? TextStorage::Utf8 : TextStorage::Windows1252, mark, std::move(text)};
 }
 
 std::string Encode(const std::string& text, TextStorage storage) {
     switch (storage) {
     case TextStorage::Utf8:
         return text;
-    case TextStorage::Utf8WithMark:
-        return std::string(kUtf8Mark) + text;
     case TextStorage::Utf16LittleEndian:
     case TextStorage::Utf16BigEndian: {
         const bool bigEndian = storage == TextStorage::Utf16BigEndian;
@@ -397,13 +397,12 @@ std::string_view Extension(std::string_view fileName) {
 } // namespace
 
 std::optional<TimedFormat> TimedFormatOf(std::string_view bytes, std::string_view fileName) {
-    std::string text;
-    try {
-        text = Decode(bytes.substr(0, std::min<std::size_t>(bytes.size(), 1 << 16))).text;
-    } catch (const Error&) {
-        // Half a character at the cut: what was read still tells the kind.
-        text = Decode(bytes.substr(0, std::min<std::size_t>(bytes.size(), (1 << 16) - 1))).text;
-    }
+    std::string_view head = bytes.substr(0, std::min<std::size_t>(bytes.size(), 1 << 16));
+    // Half a character of UTF-16 at the cut (or at the end, which reading the file will say) still
+    // leaves the kind to be told.
+    if ((head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) && head.size() % 2 != 0)
+        head.remove_suffix(1);
+    const std::string text = Decode(head).text;
     const std::vector<TextLine> lines = LinesOf(text);
     std::size_t first = 0;
     while (first < lines.size() && Blank(lines[first]))
@@ -438,7 +437,7 @@ std::optional<TimedFormat> TimedFormatOf(std::string_view bytes, std::string_vie
 
 TimedFile ReadTimedFile(std::string_view bytes, TimedFormat format) {
     Decoded decoded = Decode(bytes);
-    TimedFile file{format, decoded.storage, std::move(decoded.text), {}};
+    TimedFile file{format, decoded.storage, decoded.utf8Mark, std::move(decoded.text), {}};
     file.cues = format == TimedFormat::Ass ? ReadEvents(file.text) : ReadBlocks(file.text, format);
     return file;
 }
@@ -484,7 +483,7 @@ std::string RetimedFile(const TimedFile& file, const Script& made, const Script&
         replace(cue.endAt, cue.endLength, before.end, after.end);
     }
     out.append(file.text, copied);
-    return Encode(out, file.storage);
+    return (file.utf8Mark ? std::string(kUtf8Mark) : std::string()) + Encode(out, file.storage);
 }
 
 std::string PlainCueText(const TimedFile& file, std::string_view text) {

@@ -14,7 +14,7 @@
 namespace framequill {
 
 // How a file's text is stored, so that it is written back in the same bytes.
-enum class TextStorage { Utf8, Utf8WithMark, Utf16LittleEndian, Utf16BigEndian, Windows1252 };
+enum class TextStorage { Utf8, Utf16LittleEndian, Utf16BigEndian, Windows1252 };
 
 // One cue of a SubRip, WebVTT or ASS file: its times in milliseconds, its text as the list shows it, and
 // where its time texts lie in the file's text, so that new times replace exactly them.
@@ -35,6 +35,8 @@ struct TimedCue {
 struct TimedFile {
     TimedFormat format = TimedFormat::SubRip;
     TextStorage storage = TextStorage::Utf8;
+    // The file starts with UTF-8's byte order mark (whatever follows it).
+    bool utf8Mark = false;
     std::string text;
     std::vector<TimedCue> cues;
 };

@@ -79,6 +79,8 @@ TEST(TimedFile, TheKindIsToldByContentAndTheNameBreaksTies) {
         {"", "a.ssa", TimedFormat::Ass},
         {"", "a.vtt", TimedFormat::WebVtt},
         {"", "folder.srt/a", std::nullopt},
+        // UTF-16 ending in half a character: told, not thrown.
+        {std::string("\xFE\xFF\xBB\xBF\x09", 5), "a.txt", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TimedFormatOf(c.bytes, c.name), c.kind) << c.name << ": " << c.bytes.substr(0, 20);
@@ -162,6 +164,9 @@ TEST(TimedFile, OnlyWhatWasReTimedChanges) {
         {"WebVTT", kWebVtt, TimedFormat::WebVtt, "00:00:02.940 --> 01:00:01.000"},
         {"ASS", kAss, TimedFormat::Ass, "Dialogue: 1,0:00:02.94,0:00:04.00,Default,Bob"},
         {"UTF-8 with a mark", "\xEF\xBB\xBF" + kSubRip, TimedFormat::SubRip, "00:00:02,940 -->"},
+        {"a mark of UTF-8, then Windows-1252",
+         "\xEF\xBB\xBF" + kSubRip + "4\n00:00:09,000 --> 00:00:10,000\ncaf\xe9\n", TimedFormat::SubRip,
+         "00:00:02,940 -->"},
         {"Windows-1252",
          "1\n00:00:01,000 --> 00:00:02,000\ncaf\xe9\n\n2\n00:00:03,000 --> 00:00:04,000\n\x80\n",
          TimedFormat::SubRip, "00:00:02,940 --> 00:00:04,000\n\x80"},
