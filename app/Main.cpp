@@ -192,14 +192,16 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
         });
     }
     Retime1 = PopupMenu1->addMenu("Re-time");
-    ShiftLater1 = Retime1->addAction("One Picture Later From Here");
-    ShiftLater1->setShortcut(QKeySequence(Qt::Key_F7));
-    ShiftEarlier1 = Retime1->addAction("One Picture Earlier From Here");
-    ShiftEarlier1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F7));
-    for (QAction* action : {ShiftLater1, ShiftEarlier1}) {
+    // A command with a key of its own: the key works in this window whatever control has the focus.
+    const auto keyed = [this](const char* text, const QKeySequence& keys) {
+        QAction* action = Retime1->addAction(text);
+        action->setShortcut(keys);
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
-    }
+        return action;
+    };
+    ShiftLater1 = keyed("One Picture Later From Here", QKeySequence(Qt::Key_F7));
+    ShiftEarlier1 = keyed("One Picture Earlier From Here", QKeySequence(Qt::SHIFT | Qt::Key_F7));
     connect(ShiftLater1, &QAction::triggered, this, [this] { ShiftFromHere(1); });
     connect(ShiftEarlier1, &QAction::triggered, this, [this] { ShiftFromHere(-1); });
     connect(Retime1->addAction("Shift From Here..."), &QAction::triggered, this, [this] {
@@ -216,14 +218,8 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
     connect(Retime1->addAction("Close Short Gaps"), &QAction::triggered, this, [this] { CloseShortGaps(); });
     connect(Retime1->addAction("Frames Counted At..."), &QAction::triggered, this,
             [this] { FramesCountedAt(); });
-    FromSpeech1 = Retime1->addAction("Time From The Speech");
-    FromSpeech1->setShortcut(QKeySequence(Qt::Key_F9));
-    FromSpeechOn1 = Retime1->addAction("Time From The Speech From Here");
-    FromSpeechOn1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
-    for (QAction* action : {FromSpeech1, FromSpeechOn1}) {
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-    }
+    FromSpeech1 = keyed("Time From The Speech", QKeySequence(Qt::Key_F9));
+    FromSpeechOn1 = keyed("Time From The Speech From Here", QKeySequence(Qt::SHIFT | Qt::Key_F9));
     // After the key's own handling, so that what cannot be looked for is told as any command's error.
     connect(FromSpeech1, &QAction::triggered, this,
             [this] { QTimer::singleShot(0, this, [this] { TimeFromSpeech(false); }); });
@@ -477,8 +473,9 @@ std::string TMainForm::TimedBytes(TimedFormat format) const {
     framequill::Script lines = script_->Lines();
     if (imported_)
         for (std::string& line : lines) {
-            const std::size_t text = line.find('}', line.find('}') + 1) + 1;
-            line = line.substr(0, text) + PlainCueText(imported_->file, std::string_view(line).substr(text));
+            TimingLine record = ParseTimingLine(line);
+            record.Text = PlainCueText(imported_->file, record.Text);
+            line = FormatTimingLine(record);
         }
     return ExportTimed(lines, format, spanOf).bytes;
 }
@@ -626,9 +623,6 @@ void TMainForm::TimeFromSpeech(bool onwards) {
     if (!video->soundStream)
         throw Error("The video has no sound to time the lines from");
     const auto& lines = script_->Lines();
-    const auto secondsOf = [&grid](std::int32_t frame) {
-        return frame >= grid.Length() ? grid.SpanOf(frame).own : grid.Seconds(grid.PictureOf(frame));
-    };
     std::vector<SpeechTiming::Line> wanted;
     speechLines_.clear();
     for (std::size_t line = *selected; line < lines.size() && (onwards || line == *selected); ++line) {
@@ -637,10 +631,10 @@ void TMainForm::TimeFromSpeech(bool onwards) {
         SpeechTiming::Line search{line, SpokenWords(ParseTimingLine(lines[line]).Text), {}, {}};
         if (line > 0)
             if (const auto end = FramesPlayersRead(lines[line - 1]).end)
-                search.notBefore = secondsOf(*end);
+                search.notBefore = grid.SpanOf(*end).own;
         if (line + 1 < lines.size())
             if (const auto start = FramesPlayersRead(lines[line + 1]).start)
-                search.notAfter = secondsOf(*start);
+                search.notAfter = grid.SpanOf(*start).own;
         wanted.push_back(std::move(search));
         speechLines_.emplace_back(line, lines[line]);
     }
@@ -661,10 +655,9 @@ void TMainForm::SpeechFound(const std::vector<SpeechTiming::Placed>& placed, con
         if (!grid || asSearched == speechLines_.end() || line.line >= lines.size() ||
             lines[line.line] != asSearched->second)
             continue;
-        const std::size_t first = grid->LastPictureBy(line.start), last = grid->LastPictureBy(line.end);
         const LineChange one =
-            ChangeLineFrames(lines, line.line, grid->NumberOf(first),
-                             last + 1 < grid->PictureCount() ? grid->NumberOf(last + 1) : grid->Length());
+            ChangeLineFrames(lines, line.line, grid->NumberOf(grid->LastPictureBy(line.start)),
+                             grid->NumberOrEnd(grid->LastPictureBy(line.end) + 1));
         ApplyChange(lines, one);
         change.edits.insert(change.edits.end(), one.edits.begin(), one.edits.end());
     }

@@ -1,10 +1,10 @@
 #include "SpeechTiming.h"
 
+#include "media/ReaderThread.h"
 #include "script/Errors.h"
 #include "speech/SpeechAligner.h"
 #include "speech/SpeechWindow.h"
 
-#include <QMetaObject>
 #include <QString>
 
 #include <algorithm>
@@ -19,30 +19,36 @@ constexpr double kSearchSeconds = 13;
 
 SpeechTiming::SpeechTiming(QObject* parent) : QObject(parent) {}
 
-SpeechTiming::~SpeechTiming() {
-    if (worker_.joinable())
-        worker_.join();
-}
+SpeechTiming::~SpeechTiming() = default;
 
 bool SpeechTiming::Start(std::string path, int stream, double from, std::vector<Line> lines) {
-    if (Busy())
+    if (searching_)
         return false;
-    if (worker_.joinable())
-        worker_.join();
-    finished_ = false;
-    worker_ = std::thread([this, path = std::move(path), stream, from, lines = std::move(lines)] {
-        Search(path, stream, from, lines);
-    });
+    searching_ = true;
+    // The search before has handed on its end: its thread is done, or about to be.
+    search_ = std::make_unique<ReaderThread>(
+        0,
+        [this, path = std::move(path), stream, from, lines = std::move(lines)](ReaderThread& thread,
+                                                                               const std::stop_token& stop) {
+            Search(thread, stop, path, stream, from, lines);
+        },
+        [this](const std::string& reason) {
+            searching_ = false;
+            emit Ended({}, QString::fromStdString(reason));
+        });
     return true;
 }
 
-void SpeechTiming::Search(const std::string& path, int stream, double from, const std::vector<Line>& lines) {
+void SpeechTiming::Search(ReaderThread& thread, const std::stop_token& stop, const std::string& path,
+                          int stream, double from, const std::vector<Line>& lines) {
     std::vector<Placed> placed;
     QString stopped;
     try {
         if (!aligner_)
             aligner_ = std::make_unique<SpeechAligner>();
         for (const Line& line : lines) {
+            if (stop.stop_requested())
+                return;
             const QString name = QString("Line %1: ").arg(line.line + 1);
             if (line.words.empty()) {
                 stopped = name + "it has no words to look for in the speech";
@@ -59,8 +65,10 @@ void SpeechTiming::Search(const std::string& path, int stream, double from, cons
             const double end =
                 std::min(start + kSearchSeconds, line.notAfter.value_or(start + kSearchSeconds));
             const auto found = end > start
-                                   ? aligner_->Find(line.words, SpeechWindow(path, stream, start, end))
+                                   ? aligner_->Find(line.words, SpeechWindow(path, stream, start, end, stop))
                                    : std::nullopt;
+            if (stop.stop_requested())
+                return;
             if (!found) {
                 stopped = name + QString("No speech of this line found between %1 s and %2 s")
                                      .arg(start, 0, 'f', 1)
@@ -71,15 +79,15 @@ void SpeechTiming::Search(const std::string& path, int stream, double from, cons
             from = placed.back().end;
         }
     } catch (const std::exception& error) {
+        // What was placed before stays placed.
         stopped = QString::fromStdString(error.what());
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, placed = std::move(placed), stopped] {
-            finished_ = true;
-            emit Ended(placed, stopped);
-        },
-        Qt::QueuedConnection);
+    if (stop.stop_requested())
+        return;
+    thread.HandOn([this, placed = std::move(placed), stopped] {
+        searching_ = false;
+        emit Ended(placed, stopped);
+    });
 }
 
 } // namespace framequill

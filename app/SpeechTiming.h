@@ -5,19 +5,21 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace framequill {
 
+class ReaderThread;
 class SpeechAligner;
 
 // Times lines from their speech in a thread of its own, so that the windows answer while it listens: the
 // lines one after the other, each looked for from where the one before it ends (the first from a given
 // time), never before the line before it ends or after the line after it starts where those are timed.
 // It stops at the first line it cannot place. What it found, and why it stopped, reach the thread that
-// made it through its event loop; nothing else crosses. One search at a time.
+// made it through its event loop (ReaderThread); nothing else crosses. One search at a time; destroying
+// it gives up the search at once.
 class SpeechTiming : public QObject {
     Q_OBJECT
 public:
@@ -36,10 +38,9 @@ public:
     };
 
     explicit SpeechTiming(QObject* parent);
-    // Waits for a search that is running to end.
     ~SpeechTiming() override;
 
-    bool Busy() const { return worker_.joinable() && !finished_; }
+    bool Busy() const { return searching_; }
     // Starts a search in the sound stream of a file, from a time; false while another runs.
     bool Start(std::string path, int stream, double from, std::vector<Line> lines);
 
@@ -49,12 +50,14 @@ signals:
     void Ended(std::vector<framequill::SpeechTiming::Placed> placed, QString stopped);
 
 private:
-    void Search(const std::string& path, int stream, double from, const std::vector<Line>& lines);
+    void Search(ReaderThread& thread, const std::stop_token& stop, const std::string& path, int stream,
+                double from, const std::vector<Line>& lines);
 
     // Made in the thread at the first search: its model takes a moment to read.
     std::unique_ptr<SpeechAligner> aligner_;
-    bool finished_ = true;
-    std::thread worker_;
+    bool searching_ = false;
+    // Last, so that it stops before the aligner goes.
+    std::unique_ptr<ReaderThread> search_;
 };
 
 } // namespace framequill

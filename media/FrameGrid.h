@@ -45,6 +45,11 @@ public:
     std::size_t PictureOrEnd(std::int32_t number) const {
         return number >= Length() ? PictureCount() : PictureOf(number);
     }
+    // The number of a place among the pictures where a line starts or ends, the other way: past the last
+    // picture, Length().
+    std::int32_t NumberOrEnd(std::size_t picture) const {
+        return picture >= PictureCount() ? Length() : NumberOf(picture);
+    }
     // The number of the picture `pictures` pictures after the one a number shows (before it, when
     // negative), counting only pictures that a number shows; it stops at the first and the last picture.
     //   25 fps from 0: 7 and +1 -> 8.   25 fps from 0.4 s: 5 (picture 0) and +1 -> 11 (picture 1).

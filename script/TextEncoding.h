@@ -10,7 +10,7 @@ namespace framequill {
 //   "caf\xc3\xa9" stays as it is; "caf\xe9 \x80" becomes "caf\xc3\xa9 \xe2\x82\xac".
 std::string AsUtf8(std::string_view bytes);
 
-// Appends one character of the Basic Multilingual Plane as UTF-8.
+// Appends one character as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
 
 } // namespace framequill

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
 #include <map>
 
 namespace framequill {
@@ -113,6 +114,19 @@ std::int64_t ClockOrError(std::string_view time, bool hoursRequired, std::size_t
     throw LineError(lineNumber, "the time " + std::string(time.empty() ? "(none)" : time) + " is not a time");
 }
 
+// A cue whose start and end are the given texts, parts of a line of the file.
+TimedCue CueAt(const TextLine& line, std::string_view start, std::string_view end, bool hoursRequired) {
+    TimedCue cue;
+    cue.lineNumber = line.number;
+    cue.start = ClockOrError(start, hoursRequired, line.number);
+    cue.end = ClockOrError(end, hoursRequired, line.number);
+    cue.startAt = line.at + static_cast<std::size_t>(start.data() - line.content.data());
+    cue.startLength = start.size();
+    cue.endAt = line.at + static_cast<std::size_t>(end.data() - line.content.data());
+    cue.endLength = end.size();
+    return cue;
+}
+
 // A line "start --> end[ settings]" of SubRip or WebVTT made the times of a cue.
 TimedCue ReadTimes(const TextLine& line, bool hoursRequired) {
     const std::string_view content = line.content;
@@ -124,16 +138,7 @@ TimedCue ReadTimes(const TextLine& line, bool hoursRequired) {
     std::string_view after = content.substr(arrow + kArrow.size());
     const std::size_t endFrom = after.find_first_not_of(" \t");
     after = endFrom == std::string_view::npos ? std::string_view() : after.substr(endFrom);
-    const std::string_view end = after.substr(0, after.find_first_of(" \t"));
-    TimedCue cue;
-    cue.lineNumber = line.number;
-    cue.start = ClockOrError(start, hoursRequired, line.number);
-    cue.end = ClockOrError(end, hoursRequired, line.number);
-    cue.startAt = line.at + static_cast<std::size_t>(start.data() - content.data());
-    cue.startLength = start.size();
-    cue.endAt = line.at + static_cast<std::size_t>(end.data() - content.data());
-    cue.endLength = end.size();
-    return cue;
+    return CueAt(line, start, after.substr(0, after.find_first_of(" \t")), hoursRequired);
 }
 
 void RequireOrder(const TimedCue& cue, std::string_view text) {
@@ -249,15 +254,7 @@ std::vector<TimedCue> ReadEvents(std::string_view text) {
             rest.remove_prefix(comma + 1);
         }
         values.push_back(rest);
-        TimedCue cue;
-        cue.lineNumber = line.number;
-        const std::string_view start = Trimmed(values[fields->start]), end = Trimmed(values[fields->end]);
-        cue.start = ClockOrError(start, true, line.number);
-        cue.end = ClockOrError(end, true, line.number);
-        cue.startAt = line.at + static_cast<std::size_t>(start.data() - line.content.data());
-        cue.startLength = start.size();
-        cue.endAt = line.at + static_cast<std::size_t>(end.data() - line.content.data());
-        cue.endLength = end.size();
+        TimedCue cue = CueAt(line, Trimmed(values[fields->start]), Trimmed(values[fields->end]), true);
         cue.text = values.back();
         RequireOrder(cue, text);
         cues.push_back(std::move(cue));
@@ -284,17 +281,6 @@ void AppendUtf16(std::string& out, char32_t c, bool bigEndian) {
     }
 }
 
-void AppendAnyUtf8(std::string& out, char32_t c) {
-    if (c < 0x10000) {
-        AppendUtf8(out, c);
-        return;
-    }
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-}
-
 std::string FromUtf16(std::string_view bytes, bool bigEndian) {
     if (bytes.size() % 2 != 0)
         throw Error("The file starts as UTF-16 text but ends in half a character");
@@ -316,7 +302,7 @@ std::string FromUtf16(std::string_view bytes, bool bigEndian) {
                 i += 2;
             }
         }
-        AppendAnyUtf8(out, c);
+        AppendUtf8(out, c);
     }
     return out;
 }
@@ -386,14 +372,6 @@ std::string Encode(const std::string& text, TextStorage storage) {
     return text;
 }
 
-std::string_view Extension(std::string_view fileName) {
-    const auto dot = fileName.rfind('.');
-    const auto slash = fileName.rfind('/');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
-        return {};
-    return fileName.substr(dot);
-}
-
 } // namespace
 
 std::optional<TimedFormat> TimedFormatOf(std::string_view bytes, std::string_view fileName) {
@@ -423,7 +401,7 @@ std::optional<TimedFormat> TimedFormatOf(std::string_view bytes, std::string_vie
         if (timesFirst || numberOverTimes)
             return TimedFormat::SubRip;
     }
-    std::string extension(Extension(fileName));
+    std::string extension = std::filesystem::path(fileName).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (extension == ".srt")

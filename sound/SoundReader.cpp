@@ -5,10 +5,6 @@
 #include "media/StreamDecoding.h"
 #include "script/Errors.h"
 
-extern "C" {
-#include <libswresample/swresample.h>
-}
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -18,10 +14,6 @@ extern "C" {
 
 namespace framequill {
 namespace {
-
-struct ResamplerFreer {
-    void operator()(SwrContext* resampler) const { swr_free(&resampler); }
-};
 
 // A decoded block: interleaved float samples, the first at `seconds`.
 struct Block {

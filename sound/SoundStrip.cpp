@@ -268,8 +268,7 @@ QFont SoundStrip::SmallFont() const {
 }
 
 std::int32_t SoundStrip::FrameAt(std::size_t boundary) const {
-    const FrameGrid& pictures = *sound_.Pictures();
-    return boundary >= pictures.PictureCount() ? pictures.Length() : pictures.NumberOf(boundary);
+    return sound_.Pictures()->NumberOrEnd(boundary);
 }
 
 void SoundStrip::wheelEvent(QWheelEvent* event) {

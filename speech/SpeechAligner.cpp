@@ -143,15 +143,19 @@ std::optional<std::vector<SpokenWord>> SpeechAligner::Find(const std::vector<std
     return std::nullopt;
 }
 
+bool SpeechAligner::Listen(const char* search, std::span<const std::int16_t> samples) {
+    ps_decoder_t* decoder = decoder_->decoder;
+    if (ps_set_search(decoder, search) < 0 || ps_start_utt(decoder) < 0)
+        return false;
+    const bool processed = ps_process_raw(decoder, samples.data(), samples.size(), FALSE, TRUE) >= 0;
+    return ps_end_utt(decoder) >= 0 && processed;
+}
+
 std::vector<std::pair<double, double>> SpeechAligner::Spot(const std::vector<std::string>& phrase,
                                                            std::span<const std::int16_t> samples) {
     ps_decoder_t* decoder = decoder_->decoder;
     std::vector<std::pair<double, double>> places;
-    if (ps_set_keyphrase(decoder, "phrase", Joined(phrase).c_str()) < 0 ||
-        ps_set_search(decoder, "phrase") < 0 || ps_start_utt(decoder) < 0)
-        return places;
-    const bool processed = ps_process_raw(decoder, samples.data(), samples.size(), FALSE, TRUE) >= 0;
-    if (ps_end_utt(decoder) < 0 || !processed)
+    if (ps_set_keyphrase(decoder, "phrase", Joined(phrase).c_str()) < 0 || !Listen("phrase", samples))
         return places;
     for (ps_seg_t* segment = ps_seg_iter(decoder); segment; segment = ps_seg_next(segment)) {
         int start = 0, end = 0;
@@ -166,11 +170,8 @@ std::optional<std::vector<SpokenWord>> SpeechAligner::Align(const std::vector<st
                                                             std::span<const std::int16_t> samples) {
     const std::string grammar = "#JSGF V1.0;\ngrammar line;\npublic <line> = " + Joined(words) + ";\n";
     ps_decoder_t* decoder = decoder_->decoder;
-    if (ps_set_jsgf_string(decoder, "line", grammar.c_str()) < 0 || ps_set_search(decoder, "line") < 0 ||
-        ps_start_utt(decoder) < 0)
-        return std::nullopt;
-    const bool processed = ps_process_raw(decoder, samples.data(), samples.size(), FALSE, TRUE) >= 0;
-    if (ps_end_utt(decoder) < 0 || !processed || !ps_get_hyp(decoder, nullptr))
+    if (ps_set_jsgf_string(decoder, "line", grammar.c_str()) < 0 || !Listen("line", samples) ||
+        !ps_get_hyp(decoder, nullptr))
         return std::nullopt;
     std::vector<SpokenWord> found;
     for (ps_seg_t* segment = ps_seg_iter(decoder); segment; segment = ps_seg_next(segment)) {

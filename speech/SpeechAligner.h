@@ -43,6 +43,8 @@ public:
                                                 std::span<const std::int16_t> samples);
 
 private:
+    // Runs a search set up under that name over the whole sound, as one utterance.
+    bool Listen(const char* search, std::span<const std::int16_t> samples);
     // Where a phrase may be spoken, each place from its start to its end in seconds, earliest first.
     std::vector<std::pair<double, double>> Spot(const std::vector<std::string>& phrase,
                                                 std::span<const std::int16_t> samples);

@@ -4,29 +4,16 @@
 #include "script/Errors.h"
 #include "speech/SpeechAligner.h"
 
-extern "C" {
-#include <libswresample/swresample.h>
-}
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <stop_token>
 
 namespace framequill {
-namespace {
-
-struct ResamplerFreer {
-    void operator()(SwrContext* resampler) const { swr_free(&resampler); }
-};
-
-} // namespace
-
-std::vector<std::int16_t> SpeechWindow(const std::string& path, int stream, double from, double to) {
+std::vector<std::int16_t> SpeechWindow(const std::string& path, int stream, double from, double to,
+                                       const std::stop_token& stop) {
     constexpr int kRate = SpeechAligner::kSampleRate;
     std::vector<std::int16_t> window(static_cast<std::size_t>(std::max(0.0, to - from) * kRate));
-    const std::stop_source never;
-    StreamDecoding input(path, stream, AVMEDIA_TYPE_AUDIO, "sound", never.get_token(), true);
+    StreamDecoding input(path, stream, AVMEDIA_TYPE_AUDIO, "sound", stop, true);
     // A second early: a move lands on the pictures' keyframe before, or for some containers after, the time.
     if (from - 1 > input.FirstSeconds())
         input.MoveTo(from - 1);
