@@ -70,6 +70,14 @@ std::string ReadBytes(const fs::path& path) {
     return bytes;
 }
 
+// The bytes written and flushed to disk, as plainly as the system allows: the baseline of a save.
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // Frame n of a 25 fps video at n * 40 ms.
 std::int32_t FrameAt25(std::int64_t milliseconds) {
     return static_cast<std::int32_t>((milliseconds + 39) / 40);
@@ -96,12 +104,8 @@ void ReadSubRip(benchmark::State& state) {
 
 void RawWriteSubRip(benchmark::State& state) {
     const std::string bytes = ReadBytes(kSubRip);
-    for (auto _ : state) {
-        const int fd = ::open(kSubRipOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
-        ::fsync(fd);
-        ::close(fd);
-    }
+    for (auto _ : state)
+        WriteBytes(kSubRipOutput, bytes);
 }
 
 void WriteSubRipBack(benchmark::State& state) {
@@ -114,20 +118,9 @@ void WriteSubRipBack(benchmark::State& state) {
         framequill::SaveFileSafely(kSubRipOutput, framequill::RetimedFile(file, made, lines, SpanAt25));
 }
 
-std::string RawRead() {
-    const int fd = ::open(kInput.c_str(), O_RDONLY);
-    std::string bytes(fs::file_size(kInput), '\0');
-    std::size_t filled = 0;
-    for (ssize_t got;
-         filled < bytes.size() && (got = ::read(fd, bytes.data() + filled, bytes.size() - filled)) > 0;)
-        filled += static_cast<std::size_t>(got);
-    ::close(fd);
-    return bytes;
-}
-
 void RawReadAndFindLineEnds(benchmark::State& state) {
     for (auto _ : state) {
-        const std::string bytes = RawRead();
+        const std::string bytes = ReadBytes(kInput);
         std::size_t lines = 0;
         for (const char* at = bytes.data();
              (at = static_cast<const char*>(std::memchr(at, '\n', bytes.data() + bytes.size() - at))) !=
@@ -150,12 +143,8 @@ void RawWrite(benchmark::State& state) {
     framequill::Script lines = framequill::LoadScriptFile(kInput);
     framequill::NormaliseScript(lines);
     const std::string bytes = framequill::JoinScriptText(lines);
-    for (auto _ : state) {
-        const int fd = ::open(kOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
-        ::fsync(fd);
-        ::close(fd);
-    }
+    for (auto _ : state)
+        WriteBytes(kOutput, bytes);
 }
 
 void Save(benchmark::State& state) {

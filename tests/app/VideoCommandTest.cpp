@@ -727,27 +727,26 @@ private slots:
     // screen at their End: the pictures the saved frame-numbered file shows them on. Where no time of
     // the format reaches a picture (ASS at 119.88), the export says how many lines, and only those may
     // show a picture off.
-    void exportedLinesShowOnTheirPicturesInPlayers_data() {
+    // A row for every video given and every timed format: the video's name and the format.
+    static void AddVideoAndFormatRows(std::initializer_list<std::pair<const char*, const char*>> videos) {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("format");
-        const struct {
-            const char* row;
-            const char* name;
-        } videos[] = {{"MP4 23.976", "h264_23976.mp4"},
-                      {"MP4, video after its sound", "video_late.mp4"},
-                      {"MKV, variable rate", "variable_rate.mkv"},
-                      {"transport stream", "transport.ts"},
-                      {"MP4 59.94", "h264_5994.mp4"},
-                      {"MP4 119.88", "h264_11988.mp4"}};
         const struct {
             const char* row;
             TimedFormat format;
         } formats[] = {
             {"SubRip", TimedFormat::SubRip}, {"WebVTT", TimedFormat::WebVtt}, {"ASS", TimedFormat::Ass}};
-        for (const auto& video : videos)
+        for (const auto& [row, name] : videos)
             for (const auto& format : formats)
-                QTest::addRow("%s, %s", video.row, format.row)
-                    << video.name << static_cast<int>(format.format);
+                QTest::addRow("%s, %s", row, format.row) << name << static_cast<int>(format.format);
+    }
+    void exportedLinesShowOnTheirPicturesInPlayers_data() {
+        AddVideoAndFormatRows({{"MP4 23.976", "h264_23976.mp4"},
+                               {"MP4, video after its sound", "video_late.mp4"},
+                               {"MKV, variable rate", "variable_rate.mkv"},
+                               {"transport stream", "transport.ts"},
+                               {"MP4 59.94", "h264_5994.mp4"},
+                               {"MP4 119.88", "h264_11988.mp4"}});
     }
     void exportedLinesShowOnTheirPicturesInPlayers() {
         QFETCH(QString, name);
@@ -808,23 +807,9 @@ private slots:
         }
     }
 
-    // A time as a timed file of the given format writes it.
+    // A time in milliseconds as a timed file of the given format writes it (ASS: whole centiseconds).
     static std::string ClockText(TimedFormat format, std::int64_t milliseconds) {
-        char text[32];
-        if (format == TimedFormat::Ass)
-            std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%02lld",
-                          static_cast<long long>(milliseconds / 3600000),
-                          static_cast<long long>(milliseconds / 60000 % 60),
-                          static_cast<long long>(milliseconds / 1000 % 60),
-                          static_cast<long long>(milliseconds % 1000 / 10));
-        else
-            std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld%c%03lld",
-                          static_cast<long long>(milliseconds / 3600000),
-                          static_cast<long long>(milliseconds / 60000 % 60),
-                          static_cast<long long>(milliseconds / 1000 % 60),
-                          format == TimedFormat::SubRip ? ',' : '.',
-                          static_cast<long long>(milliseconds % 1000));
-        return text;
+        return TimeText(format, format == TimedFormat::Ass ? milliseconds / 10 : milliseconds);
     }
     // A timed file of the given format with a cue for each span of milliseconds, written by hand as other
     // programs write them, not by the export.
@@ -863,21 +848,7 @@ private slots:
     }
 
     void timedFilesComeInOnThePicturesPlayersShowThem_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("format");
-        const struct {
-            const char* row;
-            const char* name;
-        } videos[] = {{"MP4 23.976", "h264_23976.mp4"}, {"transport stream", "transport.ts"}};
-        const struct {
-            const char* row;
-            TimedFormat format;
-        } formats[] = {
-            {"SubRip", TimedFormat::SubRip}, {"WebVTT", TimedFormat::WebVtt}, {"ASS", TimedFormat::Ass}};
-        for (const auto& video : videos)
-            for (const auto& format : formats)
-                QTest::addRow("%s, %s", video.row, format.row)
-                    << video.name << static_cast<int>(format.format);
+        AddVideoAndFormatRows({{"MP4 23.976", "h264_23976.mp4"}, {"transport stream", "transport.ts"}});
     }
     // A SubRip, WebVTT or ASS file whose times fall between pictures, opened with a video: saved as
     // MicroDVD, every line shows in mpv on exactly the pictures the file's own cue shows on. One line

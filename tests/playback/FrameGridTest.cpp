@@ -4,19 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 namespace framequill {
 namespace {
 
+using testing::Milliseconds;
 using testing::Pictures;
-
-// Matroska keeps whole milliseconds.
-std::vector<double> Milliseconds(std::vector<double> seconds) {
-    for (auto& s : seconds)
-        s = std::round(s * 1000) / 1000;
-    return seconds;
-}
 
 // Every picture a number reaches: its number shows it, and the number before shows an earlier one.
 void ExpectSmallestNumbers(const FrameGrid& grid) {

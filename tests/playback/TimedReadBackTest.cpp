@@ -6,19 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 namespace framequill {
 namespace {
 
+using testing::Milliseconds;
 using testing::Pictures;
-
-std::vector<double> Milliseconds(std::vector<double> seconds) {
-    for (auto& s : seconds)
-        s = std::round(s * 1000) / 1000;
-    return seconds;
-}
 
 std::vector<double> VariableRate() {
     std::vector<double> seconds = Pictures(120, 24000.0 / 1001);
