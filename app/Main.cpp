@@ -428,6 +428,7 @@ void TMainForm::bttTxtFileClick() {
     imported_ = std::move(imported);
     const bool onPictures = imported_ ? MakeImportedLines(lines) : true;
     readLines_ = lines;
+    endsToCheck_.clear();
     script_->SetLines(std::move(lines));
     history_->Began(OpenDialog1.FileName);
     recoveryWaits_ = !onPictures;
@@ -660,6 +661,8 @@ void TMainForm::SpeechFound(const std::vector<SpeechTiming::Placed>& placed, con
                              grid->NumberOrEnd(grid->LastPictureBy(line.end) + 1));
         ApplyChange(lines, one);
         change.edits.insert(change.edits.end(), one.edits.begin(), one.edits.end());
+        if (line.checkEnd)
+            endsToCheck_.insert(lines[line.line]);
     }
     speechLines_.clear();
     Retimed(change, "Speech");
@@ -683,21 +686,26 @@ void TMainForm::CheckTimingNow() {
     checkSoon_->stop();
     const FrameGrid* grid = video_ ? video_->MediaPlayer1->Pictures() : nullptr;
     // Without a video's pictures there is no time to check against.
-    if (!grid || !rules_) {
+    if (!grid) {
         script_->SetProblems({});
         if (video_)
             video_->SoundStrip1->ShowShortGaps({});
         return;
     }
-    const PictureAtFrame at = PicturesForChecks(*grid);
-    std::vector<std::vector<std::string>> problems(script_->Lines().size());
+    const auto& lines = script_->Lines();
+    std::vector<std::vector<std::string>> problems(lines.size());
     // The strip shades the gaps the list marks: one rule for both.
     std::vector<std::pair<std::size_t, std::size_t>> shortGaps;
-    for (const TimingProblem& problem : CheckTiming(script_->Lines(), RuleSets()[*rules_], at)) {
-        problems[problem.line].push_back(problem.text);
-        if (problem.kind == TimingProblemKind::ShortGap && problem.next)
-            shortGaps.emplace_back(problem.line, *problem.next);
-    }
+    if (rules_)
+        for (const TimingProblem& problem :
+             CheckTiming(lines, RuleSets()[*rules_], PicturesForChecks(*grid))) {
+            problems[problem.line].push_back(problem.text);
+            if (problem.kind == TimingProblemKind::ShortGap && problem.next)
+                shortGaps.emplace_back(problem.line, *problem.next);
+        }
+    for (std::size_t line = 0; line < lines.size(); ++line)
+        if (endsToCheck_.contains(lines[line]))
+            problems[line].push_back("Timed from the speech: check the end");
     script_->SetProblems(std::move(problems));
     video_->SoundStrip1->ShowShortGaps(std::move(shortGaps));
 }
@@ -755,12 +763,15 @@ void TMainForm::Export1Click() {
                           .arg(timed.cues)
                           .arg(timed.leftOut);
     CheckTimingNow();
-    const auto& problems = script_->Problems();
-    const auto breaking = std::count_if(problems.begin(), problems.end(),
-                                        [](const std::vector<std::string>& line) { return !line.empty(); });
-    if (breaking > 0)
+    // The marks also show ends to check, which no rule makes.
+    std::set<std::size_t> breaking;
+    if (rules_)
+        for (const TimingProblem& problem :
+             CheckTiming(script_->Lines(), RuleSets()[*rules_], PicturesForChecks(*player.Pictures())))
+            breaking.insert(problem.line);
+    if (!breaking.empty())
         message += QString(" %1 of the lines break the timing rules (%2).")
-                       .arg(breaking)
+                       .arg(breaking.size())
                        .arg(QString::fromStdString(RuleSets()[*rules_].name));
     if (timed.unreachable > 0)
         message += QString(" %1 of the lines written start or end on a picture that no time this format can "
@@ -843,10 +854,23 @@ PictureSize TMainForm::LargestPictureBesideThisWindow() const {
 
 void TMainForm::Timer1Timer() {
     MediaPlayer& player = *video_->MediaPlayer1;
-    if (player.PlayState() != MPModes::mpPlaying)
+    if (player.PlayState() != MPModes::mpPlaying) {
+        playedTo_.reset();
         return;
-    SetFrameText(std::to_string(player.Position()));
-    video_->TrackBar1->SetPosition(player.Position());
+    }
+    const std::int32_t position = player.Position();
+    SetFrameText(std::to_string(position));
+    video_->TrackBar1->SetPosition(position);
+    // A line whose end was to be checked has been: it played to its end on screen.
+    if (playedTo_ && !endsToCheck_.empty()) {
+        const auto checked = std::erase_if(endsToCheck_, [&](const std::string& line) {
+            const auto end = FramesPlayersRead(line).end;
+            return end && *end > *playedTo_ && *end <= position;
+        });
+        if (checked > 0)
+            CheckTimingNow();
+    }
+    playedTo_ = position;
 }
 
 void TMainForm::bttGotoClick() {

@@ -10,6 +10,8 @@
 #include <QListView>
 #include <QWidget>
 
+#include <set>
+
 class QLineEdit;
 class QMenu;
 class QAction;
@@ -174,6 +176,11 @@ private:
     SpeechTiming* speech_;
     // The lines being timed from their speech, as they read when the search began.
     std::vector<std::pair<std::size_t, std::string>> speechLines_;
+    // The lines whose end the speech placed and their loudness did not confirm, as they read when timed:
+    // each is marked until it is changed or played through.
+    std::set<std::string> endsToCheck_;
+    // Where the last tick of a play found the video; none while it does not play.
+    std::optional<std::int32_t> playedTo_;
     // The offer to recover the text file's stamps waits until its times are on a video's pictures, where
     // the stamps were made.
     bool recoveryWaits_ = false;

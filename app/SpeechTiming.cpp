@@ -4,6 +4,7 @@
 #include "script/Errors.h"
 #include "speech/SpeechAligner.h"
 #include "speech/SpeechWindow.h"
+#include "speech/VoiceLevel.h"
 
 #include <QString>
 
@@ -64,9 +65,9 @@ void SpeechTiming::Search(ReaderThread& thread, const std::stop_token& stop, con
             const double start = std::max({0.0, from, line.notBefore.value_or(0.0)});
             const double end =
                 std::min(start + kSearchSeconds, line.notAfter.value_or(start + kSearchSeconds));
-            const auto found = end > start
-                                   ? aligner_->Find(line.words, SpeechWindow(path, stream, start, end, stop))
-                                   : std::nullopt;
+            const auto window =
+                end > start ? SpeechWindow(path, stream, start, end, stop) : std::vector<std::int16_t>{};
+            const auto found = aligner_->Find(line.words, window);
             if (stop.stop_requested())
                 return;
             if (!found) {
@@ -75,7 +76,9 @@ void SpeechTiming::Search(ReaderThread& thread, const std::stop_token& stop, con
                                      .arg(end, 0, 'f', 1);
                 break;
             }
-            placed.push_back({line.line, start + found->front().start, start + found->back().end});
+            placed.push_back({line.line, start + found->front().start, start + found->back().end,
+                              !LoudnessConfirmsEnd(window, SpeechAligner::kSampleRate, found->front().start,
+                                                   found->back().end)});
             from = placed.back().end;
         }
     } catch (const std::exception& error) {

@@ -30,11 +30,13 @@ public:
         std::optional<double> notBefore;
         std::optional<double> notAfter;
     };
-    // Where a line's words are spoken, from the first word's start to the last one's end.
+    // Where a line's words are spoken, from the first word's start to the last one's end, and whether
+    // the end is one to check: the voice's loudness does not end there.
     struct Placed {
         std::size_t line = 0;
         double start = 0;
         double end = 0;
+        bool checkEnd = false;
     };
 
     explicit SpeechTiming(QObject* parent);

@@ -8,7 +8,7 @@ PACKAGES=(
     libmpv-dev libffms2-dev libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev
     libpocketsphinx-dev pocketsphinx-en-us
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth openbox x11-utils xdotool ffmpeg imagemagick mpv espeak-ng sox flite bc
+    xvfb xauth openbox x11-utils xdotool ffmpeg imagemagick mpv espeak-ng sox flite bc pocketsphinx-testdata
     appstream desktop-file-utils
 )
 

@@ -95,51 +95,56 @@ std::optional<std::vector<SpokenWord>> SpeechAligner::Find(const std::vector<std
                                                            std::span<const std::int16_t> samples) {
     if (words.empty() || samples.empty() || !UnknownWords(words).empty())
         return std::nullopt;
+    // The decoder carries something from one search to the next that changes what it hears (the same
+    // phrase in the same sound is spotted once, then never): each line is looked for by a decoder as it
+    // was made, so that what is found depends on the sound and the words alone.
+    if (ps_reinit(decoder_->decoder, nullptr) < 0)
+        return std::nullopt;
     const auto sample = [&](double seconds) {
         return std::min(samples.size(), static_cast<std::size_t>(std::max(0.0, seconds) * kSampleRate));
     };
-    // Three words make a phrase that little else in the stretch sounds like; a line whose first or last
-    // three are not spotted is tried with two. The last phrase is looked for after the first one begins.
-    const auto spotEnd = [&](bool atStart, double after) {
-        const std::size_t most = std::min(words.size(), kPhraseWords);
-        std::vector<std::pair<double, double>> places;
-        for (std::size_t count = most;
-             places.empty() && count >= std::min(most, kShortestPhrase) && count > 0; --count) {
-            const auto begin = atStart ? words.begin() : words.end() - static_cast<std::ptrdiff_t>(count);
-            places =
-                Spot({begin, begin + static_cast<std::ptrdiff_t>(count)}, samples.subspan(sample(after)));
-        }
+    // Where the line's first or last `count` words may be spoken, from `after` on.
+    const auto spot = [&](bool atStart, std::size_t count, double after) {
+        const auto begin = atStart ? words.begin() : words.end() - static_cast<std::ptrdiff_t>(count);
+        auto places =
+            Spot({begin, begin + static_cast<std::ptrdiff_t>(count)}, samples.subspan(sample(after)));
         for (auto& [start, end] : places) {
             start += after;
             end += after;
         }
         return places;
     };
+    // Three words make a phrase that little else in the stretch sounds like; two are tried too, since a
+    // phrase of three is sometimes missed, or heard only where something else sounds like it.
+    std::vector<std::size_t> phraseLengths{std::min(words.size(), kPhraseWords)};
+    if (words.size() >= kPhraseWords)
+        phraseLengths.push_back(kShortestPhrase);
+    auto firsts = spot(true, phraseLengths.front(), 0);
+    if (firsts.empty() && phraseLengths.size() > 1)
+        firsts = spot(true, phraseLengths.back(), 0);
     // A spotted phrase may be something else that sounds like it: each place the line may begin is tried
-    // with the first place after it where it may end, until the words align there.
-    for (const auto& first : spotEnd(true, 0)) {
-        const auto lasts = spotEnd(false, first.first);
-        if (lasts.empty())
-            continue;
-        const auto& last = lasts.front();
-        const double from = std::max(0.0, first.first - kMargin);
-        auto found =
-            Align(words, samples.subspan(sample(from), sample(last.second + kMargin) - sample(from)));
-        if (!found)
-            continue;
-        for (SpokenWord& word : *found) {
-            word.start += from;
-            word.end += from;
-        }
-        // The alignment and the spotting must agree on where the line begins and ends. A first word after a
-        // pause is sometimes stretched back into it: the phrase spotted begins where the voice does, or a
-        // little before.
-        if (found->front().start > first.first + kMargin ||
-            std::abs(found->back().end - last.second) > kMargin)
-            continue;
-        found->front().start = std::max(found->front().start, first.first);
-        return found;
-    }
+    // with each place after it where it may end, earliest first, until the words align there.
+    for (const auto& first : firsts)
+        for (const std::size_t count : phraseLengths)
+            for (const auto& last : spot(false, count, first.first)) {
+                const double from = std::max(0.0, first.first - kMargin);
+                auto found =
+                    Align(words, samples.subspan(sample(from), sample(last.second + kMargin) - sample(from)));
+                if (!found)
+                    continue;
+                for (SpokenWord& word : *found) {
+                    word.start += from;
+                    word.end += from;
+                }
+                // The alignment and the spotting must agree on where the line begins and ends. A first word
+                // after a pause is sometimes stretched back into it: the phrase spotted begins where the
+                // voice does, or a little before.
+                if (found->front().start > first.first + kMargin ||
+                    std::abs(found->back().end - last.second) > kMargin)
+                    continue;
+                found->front().start = std::max(found->front().start, first.first);
+                return found;
+            }
     return std::nullopt;
 }
 

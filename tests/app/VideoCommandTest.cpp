@@ -996,15 +996,18 @@ private slots:
 
     // F9 times the selected line from its speech, pressed a moment after the line began: its start and end
     // land within 2 and 3 pictures of where the voice begins and ends. Shift+F9 times the untimed lines
-    // after it, one after the other, as one step to undo.
+    // after it, one after the other, as one step to undo. The line whose end a hum hides is marked to be
+    // checked until it is played through.
     void linesAreTimedFromTheirSpeech() {
+        // The video holds the first ten lines.
         std::ifstream texts(Media("speech_lines.txt")), truth(Media("speech_truth.txt"));
         std::string content;
-        for (std::string text; std::getline(texts, text);)
-            content += text + "\n";
         std::vector<std::pair<double, double>> spoken;
-        for (double start, end; truth >> start >> end;)
+        std::string text;
+        for (double start, end; spoken.size() < 10 && std::getline(texts, text) && truth >> start >> end;) {
+            content += text + "\n";
             spoken.emplace_back(start, end);
+        }
         QCOMPARE(spoken.size(), std::size_t(10));
         loadLines(content);
         openVideo("speech.mkv");
@@ -1051,6 +1054,16 @@ private slots:
             nearTruth += near(timedLine) ? 1 : 0;
         }
         QVERIFY2(nearTruth >= 7, qPrintable(QString::number(nearTruth)));
+        const auto marks = [](int line) {
+            return MainForm->Script().data(MainForm->Script().index(line), Qt::ToolTipRole).toString();
+        };
+        QTRY_VERIFY(marks(4).contains("Timed from the speech: check the end"));
+        // Played up to its end on screen, it has been checked.
+        const int humEnds = Frames(line(4)).second;
+        QSignalSpy paused(&player(), &MediaPlayer::PausedAtTheEnd);
+        player().PlayFrom(humEnds - 12, humEnds + 25);
+        QVERIFY(paused.wait(5000));
+        QVERIFY(!marks(4).contains("check the end"));
         MainForm->Undo1->trigger();
         for (int untimed = 2; untimed < 10; ++untimed)
             QVERIFY(line(untimed).starts_with("{}{}"));

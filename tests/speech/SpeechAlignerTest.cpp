@@ -1,5 +1,6 @@
 #include "speech/SpeechAligner.h"
 #include "speech/SpeechWindow.h"
+#include "speech/VoiceLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <span>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -63,41 +67,129 @@ TEST(SpeechAligner, TheWordsOfALineAreItsSpokenWords) {
 // Each line looked for from 3 s before its speech to 10 s after, the lines before and after it spoken
 // within that stretch too, as when the user presses F9 a little after a line began: at 25 pictures a
 // second, starts within 2 pictures of the truth and ends within 3, nearly always; a line found is never
-// found elsewhere.
+// found elsewhere, and an end further off is never one that loudness confirms.
 TEST(SpeechAligner, LinesAreFoundWhereTheyAreSpokenAmongOthers) {
     SpeechAligner aligner;
     const std::vector<SpokenLine> lines = Lines();
-    ASSERT_EQ(lines.size(), 10u);
+    ASSERT_EQ(lines.size(), 40u);
     for (const char* bed : {"speech_room.wav", "speech_noise.wav"}) {
         int startsNear = 0, endsNear = 0;
         std::string misses;
         for (const SpokenLine& line : lines) {
             const double from = std::max(0.0, line.start - 3);
-            const auto found = aligner.Find(
-                SpokenWords(line.text), SpeechWindow((SpeechFolder() / bed).string(), 0, from, from + 13));
+            const auto window = SpeechWindow((SpeechFolder() / bed).string(), 0, from, from + 13);
+            const auto found = aligner.Find(SpokenWords(line.text), window);
             if (!found) {
                 misses += " [not found: " + line.text + "]";
                 continue;
             }
             const double start = from + found->front().start, end = from + found->back().end;
             EXPECT_NEAR(start, line.start, 0.5) << bed << ": " << line.text;
-            startsNear += std::abs(start - line.start) <= 0.08 ? 1 : 0;
-            endsNear += std::abs(end - line.end) <= 0.12 ? 1 : 0;
-            if (std::abs(start - line.start) > 0.08 || std::abs(end - line.end) > 0.12)
+            const bool startNear = std::abs(start - line.start) <= 0.08,
+                       endNear = std::abs(end - line.end) <= 0.12;
+            startsNear += startNear ? 1 : 0;
+            endsNear += endNear ? 1 : 0;
+            EXPECT_TRUE(endNear || !LoudnessConfirmsEnd(window, SpeechAligner::kSampleRate,
+                                                        found->front().start, found->back().end))
+                << bed << ": " << line.text;
+            if (!startNear || !endNear)
                 misses += " [" + line.text + ": " + std::to_string(start - line.start) + ", " +
                           std::to_string(end - line.end) + "]";
         }
-        std::printf("%s: starts within 2 pictures %d of 10, ends within 3 %d of 10\n", bed, startsNear,
+        std::printf("%s: starts within 2 pictures %d of 40, ends within 3 %d of 40\n", bed, startsNear,
                     endsNear);
-        EXPECT_GE(startsNear, 9) << bed << misses;
-        EXPECT_GE(endsNear, 9) << bed << misses;
+        EXPECT_GE(startsNear, 36) << bed << misses;
+        EXPECT_GE(endsNear, 36) << bed << misses;
+    }
+}
+
+// Recorded readings, not made voices: each found where its measured picture says, among the readings
+// before and after it.
+TEST(SpeechAligner, RecordedReadingsAreFoundOnTheirPictures) {
+    SpeechAligner aligner;
+    std::ifstream labels(FRAMEQUILL_LIBRIVOX_LABELS);
+    int readings = 0, startsNear = 0, endsNear = 0;
+    std::string offsets;
+    for (std::string row; std::getline(labels, row);) {
+        if (row.empty() || row.front() == '#')
+            continue;
+        std::istringstream fields(row);
+        std::string clip, text;
+        int first = 0, after = 0;
+        fields >> clip >> first >> after;
+        std::getline(fields >> std::ws, text);
+        const double placed = 1 + 8 * readings++, from = placed + first / 25.0 - 3;
+        const auto found = aligner.Find(
+            SpokenWords(text), SpeechWindow((SpeechFolder() / "librivox.wav").string(), 0, from, from + 13));
+        if (!found) {
+            offsets += " [not found: " + clip + "]";
+            continue;
+        }
+        const auto start = static_cast<int>(std::floor((from + found->front().start - placed) * 25));
+        const auto end = static_cast<int>(std::ceil((from + found->back().end - placed) * 25));
+        startsNear += std::abs(start - first) <= 2 ? 1 : 0;
+        endsNear += std::abs(end - after) <= 3 ? 1 : 0;
+        offsets +=
+            " [" + clip + ": " + std::to_string(start - first) + ", " + std::to_string(end - after) + "]";
+    }
+    ASSERT_EQ(readings, 5);
+    std::printf("recorded readings: starts within 2 pictures %d of 5, ends within 3 %d of 5:%s\n", startsNear,
+                endsNear, offsets.c_str());
+    EXPECT_GE(startsNear, 5) << offsets;
+    EXPECT_GE(endsNear, 4) << offsets;
+}
+
+// Loudness alone places the end of a burst over room tone; it says nothing where it cannot tell.
+TEST(SpeechAligner, LoudnessPlacesAnEndOnlyWhereItCanTell) {
+    constexpr int kRate = 16000;
+    // Quiet noise throughout, and a loud tone where a voice would be.
+    const auto sound = [](std::vector<std::pair<double, double>> loud, double loudness) {
+        std::vector<std::int16_t> samples(static_cast<std::size_t>(6 * kRate));
+        unsigned seed = 7;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            seed = seed * 1103515245 + 12345;
+            double value = static_cast<double>((seed >> 16) % 200) - 100;
+            const double seconds = static_cast<double>(i) / kRate;
+            for (const auto& [from, to] : loud)
+                if (seconds >= from && seconds < to)
+                    value += loudness * std::sin(seconds * 2 * 3.14159265 * 180);
+            samples[i] = static_cast<std::int16_t>(value);
+        }
+        return samples;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::pair<double, double>> loud;
+        double loudness;
+        double saidEnd;
+        std::optional<double> end;
+    } cases[] = {
+        {"said late", {{1, 3}}, 8000, 3.2, 3.0},
+        {"said early", {{1, 3}}, 8000, 2.85, 3.0},
+        {"a pause inside the words", {{1, 1.8}, {1.9, 3}}, 8000, 3, 3.0},
+        {"beyond the reach", {{1, 3}}, 8000, 2.5, std::nullopt},
+        {"another voice follows closely", {{1, 5}}, 8000, 3, std::nullopt},
+        {"hardly louder than the room", {{1, 3}}, 150, 3, std::nullopt},
+        {"the end of the sound within reach", {{1, 5.9}}, 8000, 5.8, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto samples = sound(c.loud, c.loudness);
+        const auto end = VoiceEndByLevel(samples, kRate, c.loud.front().first, c.saidEnd);
+        ASSERT_EQ(end.has_value(), c.end.has_value()) << c.what;
+        if (end) {
+            EXPECT_NEAR(*end, *c.end, 0.02) << c.what;
+        }
+        EXPECT_EQ(LoudnessConfirmsEnd(samples, kRate, c.loud.front().first, c.saidEnd),
+                  c.end && std::abs(*c.end - c.saidEnd) <= 0.1)
+            << c.what;
     }
 }
 
 TEST(SpeechAligner, MusicAndSilenceHoldNoLine) {
     SpeechAligner aligner;
+    const std::vector<SpokenLine> lines = Lines();
     for (const char* bed : {"bed_music.wav", "silence.wav"})
-        for (const SpokenLine& line : Lines())
+        for (const SpokenLine& line : std::span(lines).first(10))
             EXPECT_FALSE(
                 aligner.Find(SpokenWords(line.text), SpeechWindow((SpeechFolder() / bed).string(), 0, 2, 15)))
                 << bed << ": " << line.text;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace framequill {
+
+// Where a voice ends by its loudness alone: the end of the last stretch, within `reach` seconds of where
+// the words are said to end, that is louder than the room. The room is the quietest tenth of the sound
+// given; a stretch counts as voice when it rises above the room by at least a third of the way to the
+// line's own middle loudness (from `start` to `end`). None when loudness cannot tell: the voice is not
+// clearly above the room, it goes on past the reach (another voice follows closely), or nothing near
+// the end is loud. Times are seconds from the sound's start; the sound is mono at `rate`.
+std::optional<double> VoiceEndByLevel(std::span<const std::int16_t> samples, int rate, double start,
+                                      double end, double reach = 0.3);
+
+// Whether the voice's loudness ends where the words are said to end, within a tenth of a second: an end
+// that loudness cannot tell, or places elsewhere, is one to check.
+bool LoudnessConfirmsEnd(std::span<const std::int16_t> samples, int rate, double start, double end);
+
+} // namespace framequill
