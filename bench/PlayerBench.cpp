@@ -6,7 +6,9 @@
 //  - pictures that never reached the screen during playback, against the stand-alone mpv;
 //  - reading the frame index of a 1 GB transport stream against reading the file once (goal: 1.5x);
 //  - 10 s of 1080p30 playback with a timed line drawn over the picture all the time, against the same
-//    playback without lines: CPU seconds (goal: at most 1.15x) and pictures never shown (goal: none more).
+//    playback without lines: CPU seconds (goal: at most 1.15x) and pictures never shown (goal: none more);
+//  - one picture back and one forward from a paused picture far from a keyframe, from the move to the new
+//    picture on screen, against raw libmpv's frame-step read from the screen the same way.
 #include "BenchSupport.h"
 #include "fixtures/Barcode.h"
 #include "media/FrameIndex.h"
@@ -21,6 +23,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <mpv/client.h>
 
@@ -66,48 +69,134 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Raw libmpv with only what an exact seek needs, drawing into a window of its own.
-std::vector<double> RawSeeks(const std::string& path, const std::vector<int>& targets, double fps) {
-    QWidget window;
-    window.resize(640, 360);
-    window.setAttribute(Qt::WA_NativeWindow);
-    window.show();
-    (void)QTest::qWaitForWindowExposed(&window);
-    mpv_handle* mpv = mpv_create();
-    const std::string wid = std::to_string(window.winId());
-    for (const auto& [name, value] :
-         std::initializer_list<std::pair<const char*, const char*>>{{"wid", wid.c_str()},
-                                                                    {"vo", "gpu,xv,x11"},
-                                                                    {"gpu-api", "opengl"},
-                                                                    {"config", "no"},
-                                                                    {"pause", "yes"},
-                                                                    {"keep-open", "yes"},
-                                                                    {"hr-seek", "yes"},
-                                                                    {"audio", "no"}})
-        mpv_set_option_string(mpv, name, value);
-    mpv_initialize(mpv);
-    auto waitFor = [&](int id) {
+// Raw libmpv with only what an exact seek needs, drawing into a 640x360 window of its own, a file loaded.
+class RawMpv {
+public:
+    explicit RawMpv(const std::string& path) {
+        window_.resize(640, 360);
+        window_.setAttribute(Qt::WA_NativeWindow);
+        window_.show();
+        (void)QTest::qWaitForWindowExposed(&window_);
+        const std::string wid = std::to_string(window_.winId());
+        for (const auto& [name, value] :
+             std::initializer_list<std::pair<const char*, const char*>>{{"wid", wid.c_str()},
+                                                                        {"vo", "gpu,xv,x11"},
+                                                                        {"gpu-api", "opengl"},
+                                                                        {"config", "no"},
+                                                                        {"pause", "yes"},
+                                                                        {"keep-open", "yes"},
+                                                                        {"hr-seek", "yes"},
+                                                                        {"audio", "no"}})
+            mpv_set_option_string(mpv_, name, value);
+        mpv_initialize(mpv_);
+        Command({"loadfile", path.c_str()});
+        WaitFor(MPV_EVENT_PLAYBACK_RESTART);
+    }
+    ~RawMpv() { mpv_terminate_destroy(mpv_); }
+    RawMpv(const RawMpv&) = delete;
+    RawMpv& operator=(const RawMpv&) = delete;
+
+    void Command(std::vector<const char*> arguments) {
+        arguments.push_back(nullptr);
+        mpv_command(mpv_, arguments.data());
+    }
+    // Waits for the event, or for ten seconds without any.
+    void WaitFor(int id) {
         for (;;) {
-            const mpv_event* event = mpv_wait_event(mpv, 10);
+            const mpv_event* event = mpv_wait_event(mpv_, 10);
             if (event->event_id == id || event->event_id == MPV_EVENT_NONE)
                 return;
         }
-    };
-    const char* load[] = {"loadfile", path.c_str(), nullptr};
-    mpv_command(mpv, load);
-    waitFor(MPV_EVENT_PLAYBACK_RESTART);
+    }
+    void Seek(int picture, double fps) {
+        const std::string seconds = std::to_string(picture / fps);
+        Command({"seek", seconds.c_str(), "absolute+exact"});
+        WaitFor(MPV_EVENT_PLAYBACK_RESTART);
+    }
+    // Reads what mpv has queued, without waiting.
+    void Drain() {
+        while (mpv_wait_event(mpv_, 0)->event_id != MPV_EVENT_NONE) {
+        }
+    }
+    QWidget* Window() { return &window_; }
+
+private:
+    QWidget window_;
+    mpv_handle* mpv_ = mpv_create();
+};
+
+std::vector<double> RawSeeks(const std::string& path, const std::vector<int>& targets, double fps) {
+    RawMpv mpv(path);
     std::vector<double> times;
     for (const int target : targets) {
-        const std::string seconds = std::to_string(target / fps);
-        const char* seek[] = {"seek", seconds.c_str(), "absolute+exact", nullptr};
         QElapsedTimer clock;
         clock.start();
-        mpv_command(mpv, seek);
-        waitFor(MPV_EVENT_PLAYBACK_RESTART);
+        mpv.Seek(target, fps);
         times.push_back(Seconds(clock));
     }
-    mpv_terminate_destroy(mpv);
     return times;
+}
+
+// Reads the screen every millisecond until it shows the picture; the seconds since `clock` began.
+double SecondsUntilShown(QWidget* display, double block, int picture, const QElapsedTimer& clock) {
+    while (FrameOnScreen(display, block) != picture && clock.elapsed() < 3000)
+        QThread::usleep(1000);
+    return Seconds(clock);
+}
+
+// Raw libmpv's own step to the next picture, from a picture, `steps` times: each from the command to the
+// picture on screen.
+std::vector<double> RawFrameSteps(const std::string& path, int from, int steps, double fps) {
+    RawMpv mpv(path);
+    mpv.Seek(from, fps);
+    const double block = BlockOnScreen(640);
+    QElapsedTimer shown;
+    shown.start();
+    SecondsUntilShown(mpv.Window(), block, from, shown);
+    std::vector<double> times;
+    for (int step = 1; step <= steps; ++step) {
+        QElapsedTimer clock;
+        clock.start();
+        mpv.Command({"frame-step"});
+        times.push_back(SecondsUntilShown(mpv.Window(), block, from + step, clock));
+        mpv.Drain();
+    }
+    return times;
+}
+
+void StepBenchmark(const std::string& path) {
+    constexpr int kFrom = 450, kSteps = 20;
+    const auto window = OpenInWindow(path);
+    MediaPlayer& player = *window->MediaPlayer1;
+    const double block = BlockOnScreen(window->Panel1->width() - 1);
+    const auto steps = [&](int direction) {
+        player.Seek(kFrom);
+        QElapsedTimer shown;
+        shown.start();
+        SecondsUntilShown(window->Panel1, block, kFrom, shown);
+        std::vector<double> times;
+        for (int step = 1; step <= kSteps; ++step) {
+            QElapsedTimer clock;
+            clock.start();
+            player.Seek(kFrom + direction * step);
+            times.push_back(SecondsUntilShown(window->Panel1, block, kFrom + direction * step, clock));
+        }
+        return times;
+    };
+    const std::vector<double> back = steps(-1), forward = steps(1);
+    player.Close();
+    const std::vector<double> mpv = RawFrameSteps(path, kFrom, kSteps, 30.0);
+    const auto worst = [](const std::vector<double>& times) {
+        return *std::max_element(times.begin(), times.end());
+    };
+    std::printf("one picture from picture %d (keyframes every 300), to the picture on screen, %d steps:\n",
+                kFrom, kSteps);
+    std::printf("  Framequill back: median %.0f ms, worst %.0f ms; forward: median %.0f ms, worst %.0f ms\n",
+                Median(back) * 1e3, worst(back) * 1e3, Median(forward) * 1e3, worst(forward) * 1e3);
+    std::printf("  raw libmpv frame-step: median %.0f ms, worst %.0f ms\n", Median(mpv) * 1e3,
+                worst(mpv) * 1e3);
+    std::printf("  ratio of medians: back %.2fx, forward %.2fx (goal: at most 1.1x each)\n",
+                Median(back) / Median(mpv), Median(forward) / Median(mpv));
 }
 
 void SeekBenchmark(const std::string& path) {
@@ -339,6 +428,8 @@ int main(int argc, char** argv) {
     }
     if (run("seeks"))
         SeekBenchmark(hd);
+    if (run("steps"))
+        StepBenchmark(hd);
     if (run("playback"))
         PlaybackBenchmark(hd);
     if (run("dropped"))

@@ -103,6 +103,38 @@ private slots:
         }
     }
 
+    // One picture on from a paused picture, again and again: every step shows the next picture, up to the
+    // last one, and a step past it goes to the end as a seek there does; paused from a play, the step
+    // goes on from the picture the pause left on screen.
+    void stepsOnShowTheNextPicture_data() { seeksShowTheRequestedPicture_data(); }
+    void stepsOnShowTheNextPicture() {
+        QFETCH(QString, file);
+        QFETCH(int, pictures);
+        open(Media(file.toUtf8().constData()));
+        for (const int from : {0, pictures / 2 - 3, pictures - 8}) {
+            player()->Seek(from);
+            for (int target = from + 1; target <= from + 7; ++target) {
+                player()->Seek(target);
+                QCOMPARE(player()->Position(), target);
+                QTRY_COMPARE_WITH_TIMEOUT(onScreen(), target, 500);
+                QCOMPARE(player()->PlayState(), MPModes::mpStopped);
+            }
+        }
+        player()->Seek(pictures);
+        QCOMPARE(player()->Position(), player()->Length());
+        QTRY_COMPARE_WITH_TIMEOUT(onScreen(), pictures - 1, 500);
+        player()->Seek(pictures / 2);
+        player()->Press(MPBtnType::btPlay);
+        QTest::qWait(200);
+        player()->Press(MPBtnType::btPause);
+        QCOMPARE(player()->PlayState(), MPModes::mpPaused);
+        const int paused = player()->Position();
+        QTRY_COMPARE_WITH_TIMEOUT(onScreen(), paused, 500);
+        player()->Seek(paused + 1);
+        QCOMPARE(player()->Position(), paused + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(onScreen(), paused + 1, 500);
+    }
+
     // A video whose pictures start 0.566 s after the file (0.54 s, and the encoder's own delay), at 25 a
     // second: players show frame n (n / 25 s) on the first picture at or after it, 0.566 + 0.04 i s, so
     // frames 0 to 14 show picture 0 and frame n from 15 on shows picture n - 14.
