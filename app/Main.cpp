@@ -542,6 +542,13 @@ void TMainForm::bttSaveClick() {
 void TMainForm::AttachVideoWindow(TFormVideo& video) {
     video_ = &video;
     connect(video_->SoundStrip1, &SoundStrip::LineTimed, this, &TMainForm::SoundStripLineTimed);
+    MediaPlayer* player = video_->MediaPlayer1;
+    connect(player, &MediaPlayer::PictureChanged, this, &TMainForm::PicturePlayed);
+    // A bounded play (F5) stops on the line's last picture, told once it has stopped.
+    connect(player, &MediaPlayer::PausedAtTheEnd, this, [this, player] {
+        if (const auto shown = player->PictureShown(); shown && *shown > 0)
+            EndsPlayed(*shown - 1, *shown);
+    });
     video_->MediaPlayer1->ShowLines(script_->Lines());
     ShowSpansOnStrip();
     video_->SoundStrip1->ShowSelected(SelectedLine());
@@ -854,23 +861,31 @@ PictureSize TMainForm::LargestPictureBesideThisWindow() const {
 
 void TMainForm::Timer1Timer() {
     MediaPlayer& player = *video_->MediaPlayer1;
-    if (player.PlayState() != MPModes::mpPlaying) {
-        playedTo_.reset();
+    if (player.PlayState() != MPModes::mpPlaying)
         return;
-    }
-    const std::int32_t position = player.Position();
-    SetFrameText(std::to_string(position));
-    video_->TrackBar1->SetPosition(position);
-    // A line whose end was to be checked has been: it played to its end on screen.
-    if (playedTo_ && !endsToCheck_.empty()) {
-        const auto checked = std::erase_if(endsToCheck_, [&](const std::string& line) {
-            const auto end = FramesPlayersRead(line).end;
-            return end && *end > *playedTo_ && *end <= position;
-        });
-        if (checked > 0)
-            CheckTimingNow();
-    }
-    playedTo_ = position;
+    SetFrameText(std::to_string(player.Position()));
+    video_->TrackBar1->SetPosition(player.Position());
+}
+
+void TMainForm::PicturePlayed(std::size_t picture) {
+    const bool playing = video_->MediaPlayer1->PlayState() == MPModes::mpPlaying;
+    // A play tells only some of its pictures: it has shown every one since the picture told before.
+    if (playing && playedTo_)
+        EndsPlayed(*playedTo_, picture);
+    playedTo_ = picture;
+}
+
+void TMainForm::EndsPlayed(std::size_t after, std::size_t upTo) {
+    const FrameGrid* grid = video_->MediaPlayer1->Pictures();
+    if (!grid || endsToCheck_.empty())
+        return;
+    const auto checked = std::erase_if(endsToCheck_, [&](const std::string& line) {
+        const auto end = FramesPlayersRead(line).end;
+        const std::size_t pastLast = end ? grid->PictureOf(*end) : 0;
+        return pastLast > after + 1 && pastLast <= upTo + 1;
+    });
+    if (checked > 0)
+        CheckTimingNow();
 }
 
 void TMainForm::bttGotoClick() {

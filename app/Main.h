@@ -156,6 +156,10 @@ private:
     // when the first word begins, the boundary after the picture on screen when the last one ends; a
     // line changed meanwhile is left as it is.
     void SpeechFound(const std::vector<SpeechTiming::Placed>& placed, const QString& stopped);
+    // Follows what a play shows, for the lines whose end is to be checked.
+    void PicturePlayed(std::size_t picture);
+    // The lines whose last picture a play showed, after one picture up to another, have been checked.
+    void EndsPlayed(std::size_t after, std::size_t upTo);
     // The timed file's cues as lines: on the open video's pictures, or without frames while there are
     // none. Whether they are on pictures.
     bool MakeImportedLines(framequill::Script& lines);
@@ -179,8 +183,8 @@ private:
     // The lines whose end the speech placed and their loudness did not confirm, as they read when timed:
     // each is marked until it is changed or played through.
     std::set<std::string> endsToCheck_;
-    // Where the last tick of a play found the video; none while it does not play.
-    std::optional<std::int32_t> playedTo_;
+    // The picture the player told last; none before the first.
+    std::optional<std::size_t> playedTo_;
     // The offer to recover the text file's stamps waits until its times are on a video's pictures, where
     // the stamps were made.
     bool recoveryWaits_ = false;

@@ -1058,12 +1058,23 @@ private slots:
             return MainForm->Script().data(MainForm->Script().index(line), Qt::ToolTipRole).toString();
         };
         QTRY_VERIFY(marks(4).contains("Timed from the speech: check the end"));
-        // Played up to its end on screen, it has been checked.
+        // Played through its last picture, it has been checked.
         const int humEnds = Frames(line(4)).second;
         QSignalSpy paused(&player(), &MediaPlayer::PausedAtTheEnd);
         player().PlayFrom(humEnds - 12, humEnds + 25);
         QVERIFY(paused.wait(5000));
-        QVERIFY(!marks(4).contains("check the end"));
+        QTRY_VERIFY(!marks(4).contains("check the end"));
+        MainForm->Undo1->trigger();
+
+        // Timed again alone, it is to be checked again, and F5 playing it to its last picture checks it.
+        select(4);
+        goTo(startAt(spoken[4].first + 0.5));
+        Xdotool({"key", "F9"});
+        QTRY_VERIFY_WITH_TIMEOUT(FramesPlayersRead(MainForm->Script().Lines()[4]).end.has_value(), 20000);
+        QTRY_VERIFY(marks(4).contains("check the end"));
+        Xdotool({"key", "F5"});
+        QVERIFY(paused.wait(10000));
+        QTRY_VERIFY(!marks(4).contains("check the end"));
         MainForm->Undo1->trigger();
         for (int untimed = 2; untimed < 10; ++untimed)
             QVERIFY(line(untimed).starts_with("{}{}"));
