@@ -689,7 +689,7 @@ void TMainForm::Mark(LineCommand command, const char* name) {
     history_->Changed(change, name);
 }
 
-void TMainForm::CheckTimingNow() {
+std::size_t TMainForm::CheckTimingNow() {
     checkSoon_->stop();
     const FrameGrid* grid = video_ ? video_->MediaPlayer1->Pictures() : nullptr;
     // Without a video's pictures there is no time to check against.
@@ -697,7 +697,7 @@ void TMainForm::CheckTimingNow() {
         script_->SetProblems({});
         if (video_)
             video_->SoundStrip1->ShowShortGaps({});
-        return;
+        return 0;
     }
     const auto& lines = script_->Lines();
     std::vector<std::vector<std::string>> problems(lines.size());
@@ -710,11 +710,16 @@ void TMainForm::CheckTimingNow() {
             if (problem.kind == TimingProblemKind::ShortGap && problem.next)
                 shortGaps.emplace_back(problem.line, *problem.next);
         }
+    const auto breaking = static_cast<std::size_t>(
+        std::count_if(problems.begin(), problems.end(),
+                      [](const std::vector<std::string>& line) { return !line.empty(); }));
+    // The list marks the ends to check as it marks rule breaks.
     for (std::size_t line = 0; line < lines.size(); ++line)
         if (endsToCheck_.contains(lines[line]))
             problems[line].push_back("Timed from the speech: check the end");
     script_->SetProblems(std::move(problems));
     video_->SoundStrip1->ShowShortGaps(std::move(shortGaps));
+    return breaking;
 }
 
 void TMainForm::SelectProblem(int direction) {
@@ -769,16 +774,9 @@ void TMainForm::Export1Click() {
     QString message = QString("%1 lines written, %2 left out (they have no start or no end).")
                           .arg(timed.cues)
                           .arg(timed.leftOut);
-    CheckTimingNow();
-    // The marks also show ends to check, which no rule makes.
-    std::set<std::size_t> breaking;
-    if (rules_)
-        for (const TimingProblem& problem :
-             CheckTiming(script_->Lines(), RuleSets()[*rules_], PicturesForChecks(*player.Pictures())))
-            breaking.insert(problem.line);
-    if (!breaking.empty())
+    if (const std::size_t breaking = CheckTimingNow(); breaking > 0)
         message += QString(" %1 of the lines break the timing rules (%2).")
-                       .arg(breaking.size())
+                       .arg(breaking)
                        .arg(QString::fromStdString(RuleSets()[*rules_].name));
     if (timed.unreachable > 0)
         message += QString(" %1 of the lines written start or end on a picture that no time this format can "

@@ -109,8 +109,9 @@ public:
     // Selects the next line with a timing problem after the selected one (before it, when direction is
     // negative), wrapping around; nothing moves when no line has one.
     void SelectProblem(int direction);
-    // Checks the lines against the chosen rules now, as every change does within 200 ms.
-    void CheckTimingNow();
+    // Checks the lines against the chosen rules now, as every change does within 200 ms; how many lines
+    // break them.
+    std::size_t CheckTimingNow();
 
     // The video window the lines are timed against: from here on its picture and its sound strip show the
     // lines, and the strip's mouse times them.

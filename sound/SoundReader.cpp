@@ -2,6 +2,7 @@
 
 #include "media/DecodingFromPlace.h"
 #include "media/ReadingOrder.h"
+#include "media/SoundConversion.h"
 #include "media/StreamDecoding.h"
 #include "script/Errors.h"
 
@@ -34,8 +35,6 @@ public:
     // Reading and seeking give up at once when the stop is requested.
     Decoder(const std::string& path, int stream, const std::stop_token& stop)
         : input_(path, stream, AVMEDIA_TYPE_AUDIO, "sound", stop, true) {}
-
-    ~Decoder() { av_channel_layout_uninit(&resampledLayout_); }
 
     // Makes the next block one that starts at or before the given time, or the stream's first. Every move
     // opens the file afresh: a demuxer indexes every packet of the sound it reads, and reading in the
@@ -95,29 +94,12 @@ private:
             block.samples.clear();
             return;
         }
-        if (!resampler_ || frame.format != resampledFormat_ ||
-            av_channel_layout_compare(&frame.ch_layout, &resampledLayout_) != 0 ||
-            frame.sample_rate != resampledRate_) {
-            SwrContext* made = nullptr;
-            if (swr_alloc_set_opts2(&made, &frame.ch_layout, AV_SAMPLE_FMT_FLT, frame.sample_rate,
-                                    &frame.ch_layout, static_cast<AVSampleFormat>(frame.format),
-                                    frame.sample_rate, 0, nullptr) < 0 ||
-                swr_init(made) < 0) {
-                swr_free(&made);
-                throw Error("Cannot convert the sound");
-            }
-            resampler_.reset(made);
-            resampledFormat_ = frame.format;
-            av_channel_layout_uninit(&resampledLayout_);
-            av_channel_layout_copy(&resampledLayout_, &frame.ch_layout);
-            resampledRate_ = frame.sample_rate;
-        }
         block.rate = frame.sample_rate;
         block.channels = channels;
         block.samples.resize(static_cast<std::size_t>(frame.nb_samples) * static_cast<std::size_t>(channels));
         auto* out = reinterpret_cast<std::uint8_t*>(block.samples.data());
         const int converted =
-            swr_convert(resampler_.get(), &out, frame.nb_samples,
+            swr_convert(conversion_.For(frame), &out, frame.nb_samples,
                         const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
         if (converted < 0)
             throw Error("Cannot convert the sound");
@@ -130,10 +112,7 @@ private:
     }
 
     StreamDecoding input_;
-    std::unique_ptr<SwrContext, ResamplerFreer> resampler_;
-    int resampledFormat_ = -1;
-    AVChannelLayout resampledLayout_{};
-    int resampledRate_ = 0;
+    SoundConversion conversion_{AV_SAMPLE_FMT_FLT, false, 0};
     std::optional<double> nextSeconds_;
     double decodeFrom_ = -std::numeric_limits<double>::infinity();
     DecodingFromPlace<Block> places_;

@@ -25,8 +25,9 @@ std::vector<std::string> SpokenWords(std::string_view text);
 // its US English model, so that what it reports is those words or nothing, never a guess. The stretch may
 // hold other speech: the line's first and last words are first spotted as phrases (a few words each,
 // since a pause inside a line breaks a longer phrase), and the words are then aligned one by one, with a
-// grammar of exactly those words in order, over the stretch between. The model is read once, when the
-// aligner is made (about a tenth of a second); one aligner serves one thread at a time.
+// grammar of exactly those words in order, over the stretch between. The model is read when the aligner is
+// made and made again for each search (about a tenth of a second each); one aligner serves one thread at a
+// time.
 class SpeechAligner {
 public:
     // Throws Error when the model cannot be read.

@@ -1,12 +1,12 @@
 #include "speech/SpeechWindow.h"
 
+#include "media/SoundConversion.h"
 #include "media/StreamDecoding.h"
 #include "script/Errors.h"
 #include "speech/SpeechAligner.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace framequill {
 std::vector<std::int16_t> SpeechWindow(const std::string& path, int stream, double from, double to,
@@ -17,8 +17,7 @@ std::vector<std::int16_t> SpeechWindow(const std::string& path, int stream, doub
     // A second early: a move lands on the pictures' keyframe before, or for some containers after, the time.
     if (from - 1 > input.FirstSeconds())
         input.MoveTo(from - 1);
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    std::unique_ptr<SwrContext, ResamplerFreer> resampler;
+    SoundConversion conversion(AV_SAMPLE_FMT_S16, true, kRate);
     std::vector<std::int16_t> converted;
     while (input.Receive()) {
         AVFrame& frame = input.Frame();
@@ -27,23 +26,13 @@ std::vector<std::int16_t> SpeechWindow(const std::string& path, int stream, doub
         const double seconds = input.SecondsOf(frame.best_effort_timestamp);
         if (seconds >= to)
             break;
-        if (!resampler) {
-            SwrContext* made = nullptr;
-            if (swr_alloc_set_opts2(&made, &mono, AV_SAMPLE_FMT_S16, kRate, &frame.ch_layout,
-                                    static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0,
-                                    nullptr) < 0 ||
-                swr_init(made) < 0) {
-                swr_free(&made);
-                throw Error("Cannot convert the sound");
-            }
-            resampler.reset(made);
-        }
+        SwrContext* resampler = conversion.For(frame);
         // What the resampler hands out first it held back from the frames before.
-        const double delay = static_cast<double>(swr_get_delay(resampler.get(), kRate)) / kRate;
-        converted.resize(static_cast<std::size_t>(swr_get_out_samples(resampler.get(), frame.nb_samples)));
+        const double delay = static_cast<double>(swr_get_delay(resampler, kRate)) / kRate;
+        converted.resize(static_cast<std::size_t>(swr_get_out_samples(resampler, frame.nb_samples)));
         auto* out = reinterpret_cast<std::uint8_t*>(converted.data());
         const int count =
-            swr_convert(resampler.get(), &out, static_cast<int>(converted.size()),
+            swr_convert(resampler, &out, static_cast<int>(converted.size()),
                         const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
         if (count < 0)
             throw Error("Cannot convert the sound");

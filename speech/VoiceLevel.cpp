@@ -58,7 +58,7 @@ std::optional<double> VoiceEndByLevel(std::span<const std::int16_t> samples, int
         return std::nullopt;
     const double threshold = room + (voice - room) / 3;
     const std::size_t from = stepAt(end - reach), to = stepAt(end + reach);
-    if (to >= steps || level[to - 1] > threshold)
+    if (to == 0 || to >= steps || level[to - 1] > threshold)
         return std::nullopt;
     for (std::size_t i = to; i-- > from;)
         if (level[i] > threshold)
