@@ -44,4 +44,22 @@ PictureSize OpeningPictureSize(PictureSize picture, PictureSize largest) {
     return {narrowest, Scaled(narrowest, static_cast<double>(picture.height) / picture.width)};
 }
 
+PictureSize DrawnInWindow(PictureSize picture, PictureSize window) {
+    if (picture.width <= 0 || picture.height <= 0)
+        return {};
+    int width = window.width;
+    int height = static_cast<int>(static_cast<float>(window.width) / static_cast<float>(picture.width) *
+                                  static_cast<float>(picture.height));
+    if (height > window.height || height < picture.height) {
+        const int narrower =
+            static_cast<int>(static_cast<float>(window.height) / static_cast<float>(picture.height) *
+                             static_cast<float>(picture.width));
+        if (narrower <= window.width) {
+            height = window.height;
+            width = narrower;
+        }
+    }
+    return {std::min(width, window.width), std::min(height, window.height)};
+}
+
 } // namespace framequill

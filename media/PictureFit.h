@@ -24,4 +24,12 @@ PictureSize FitPicture(PictureSize picture, PictureSize box);
 // leaves, else scaled down to fit, but not below kNarrowestScaledPicture wide.
 PictureSize OpeningPictureSize(PictureSize picture, PictureSize largest);
 
+// The size mpv draws a picture at in a window of the given size, its shape kept, from the window's
+// top-left corner: the window's width and the height that keeps the shape, in single precision cut to
+// whole pixels as mpv computes them; the window's height and the width that keeps the shape instead when
+// that height does not fit or is less than the picture's own, and that width fits. What is left of the
+// window stays black.
+//   1920x1080 in 742x417 -> 741x417     1920x1080 in 742x418 -> 742x417     320x240 in 640x480 -> 640x480
+PictureSize DrawnInWindow(PictureSize picture, PictureSize window);
+
 } // namespace framequill

@@ -1,7 +1,10 @@
 #include "playback/MediaPlayer.h"
 
+#include "media/PictureCache.h"
 #include "playback/ButtonBar.h"
+#include "playback/LinesOverPicture.h"
 #include "playback/MpvSession.h"
+#include "playback/PictureOverlay.h"
 #include "playback/SubtitlePreview.h"
 #include "playback/VideoOpening.h"
 
@@ -22,12 +25,29 @@ constexpr std::chrono::milliseconds kCloseTimeout{3000};
 constexpr int kPlayLimitCheckMs = 4;
 // A picture due now may reach the screen a little later: its drawing, or the sound reaching it.
 constexpr int kDrawnWithinMs = 4;
+// mpv says a seek has ended when the picture is handed to its output, which draws it soon after.
+constexpr int kDrawnAfterSeekMs = 50;
+
+// A kept picture as an image, sharing its pixels.
+QImage ImageOf(std::shared_ptr<const DrawnPicture> drawn) {
+    const auto* pixels = reinterpret_cast<const uchar*>(drawn->pixels.data());
+    const PictureSize size = drawn->size;
+    auto* held = new std::shared_ptr<const DrawnPicture>(std::move(drawn));
+    return QImage(
+        pixels, size.width, size.height, size.width * 4, QImage::Format_RGB32,
+        [](void* kept) { delete static_cast<std::shared_ptr<const DrawnPicture>*>(kept); }, held);
+}
 
 } // namespace
 
 MediaPlayer::MediaPlayer(QWidget* parent)
     : QWidget(parent), bar_(new ButtonBar(this)), preview_(std::make_unique<SubtitlePreview>()),
-      playLimit_(new QTimer(this)), pictureDue_(new QTimer(this)) {
+      overlayDone_(new QTimer(this)), playLimit_(new QTimer(this)), pictureDue_(new QTimer(this)) {
+    overlayDone_->setSingleShot(true);
+    connect(overlayDone_, &QTimer::timeout, this, [this] {
+        if (!mpvHeading_)
+            WithdrawOverlay();
+    });
     playLimit_->setInterval(kPlayLimitCheckMs);
     connect(playLimit_, &QTimer::timeout, this, &MediaPlayer::CheckPlayLimit);
     pictureDue_->setSingleShot(true);
@@ -69,7 +89,17 @@ void MediaPlayer::PlaceSurface() {
     }
     const PictureSize drawn =
         FitPicture(video_->pictureSize, {display_->width() - 1, display_->height() - 1});
-    surface_->setGeometry(0, 0, std::max(1, drawn.width), std::max(1, drawn.height));
+    const PictureSize window{std::max(1, drawn.width), std::max(1, drawn.height)};
+    if (cache_ && cache_->Window() == window)
+        return;
+    // A picture drawn for the old size must not stand over the new.
+    try {
+        CatchUp();
+    } catch (const Error&) {
+        // The next command says what became of mpv.
+    }
+    surface_->setGeometry(0, 0, window.width, window.height);
+    cache_ = std::make_unique<PictureCache>(video_, window, pictureTold_.value_or(0));
 }
 
 void MediaPlayer::EnsureSession() {
@@ -83,9 +113,11 @@ void MediaPlayer::EnsureSession() {
     surface_->setAttribute(Qt::WA_TransparentForMouseEvents);
     surface_->setGeometry(display_->rect());
     surface_->show();
+    overlay_ = new PictureOverlay(display_);
     session_ = std::make_unique<MpvSession>(static_cast<std::int64_t>(surface_->winId()));
     connect(session_.get(), &MpvSession::ClockMoved, this, &MediaPlayer::OnClockMoved);
     connect(session_.get(), &MpvSession::EndReached, this, &MediaPlayer::OnEndReached);
+    connect(session_.get(), &MpvSession::SeekEnded, this, &MediaPlayer::OnSeekEnded);
 }
 
 void MediaPlayer::RequireOpen() const {
@@ -118,8 +150,15 @@ void MediaPlayer::Open() {
     pictureTold_.reset();
     stepCount_ = Length() / 10;
     PlaceSurface();
-    if (HasPicture())
+    if (HasPicture()) {
         preview_->Attach(*session_);
+        try {
+            if (!lines_)
+                lines_ = std::make_unique<LinesOverPicture>();
+        } catch (const Error&) {
+            // Moves to pictures with lines over them go the slow way: mpv draws the lines.
+        }
+    }
     SetButtons({{MPBtnType::btPlay, true},
                 {MPBtnType::btPause, false},
                 {MPBtnType::btStop, false},
@@ -132,6 +171,10 @@ void MediaPlayer::Open() {
 
 void MediaPlayer::Close() {
     preview_->Detach();
+    cache_.reset();
+    mpvHeading_.reset();
+    mpvNext_.reset();
+    WithdrawOverlay();
     playLimit_->stop();
     lastPictureToPlay_.reset();
     pictureDue_->stop();
@@ -165,6 +208,7 @@ void MediaPlayer::Play() {
 }
 
 void MediaPlayer::Resume() {
+    CatchUp();
     session_->SetFlag("pause", false);
     motion_ = Motion::Playing;
     parkedAtEnd_ = false;
@@ -208,7 +252,11 @@ std::int32_t MediaPlayer::Position() {
         return Length();
     if (!HasPicture())
         return static_cast<std::int32_t>(session_->Number("time-pos").value_or(0.0) * 1000.0 + 0.5);
-    return Grid().NumberOf(PictureOnScreen());
+    return Grid().NumberOf(PictureNow());
+}
+
+std::size_t MediaPlayer::PictureNow() {
+    return overlaid_ ? *overlaid_ : PictureOnScreen();
 }
 
 std::size_t MediaPlayer::PictureOnScreen() {
@@ -234,6 +282,12 @@ double MediaPlayer::SecondsOf(std::int32_t position) const {
 void MediaPlayer::Seek(std::int32_t target) {
     RequireSameFile();
     const std::int32_t clamped = std::clamp<std::int32_t>(target, 0, Length());
+    if (MoveFromCache(clamped)) {
+        emit Moved();
+        TellPicture();
+        return;
+    }
+    CatchUp();
     Halt(Motion::Stopped);
     MoveTo(SecondsOf(clamped));
     // Measured: the first exact seek to a file's last picture can end at the end of the file with the
@@ -248,6 +302,94 @@ void MediaPlayer::Seek(std::int32_t target) {
     parkedAtEnd_ = clamped == Length();
     emit Moved();
     TellPicture();
+}
+
+bool MediaPlayer::MoveFromCache(std::int32_t clamped) {
+    if (!cache_ || motion_ == Motion::Playing || clamped >= Length())
+        return false;
+    const std::size_t picture = Grid().PictureOf(clamped);
+    // mpv's last picture takes moves of its own.
+    if (picture + 1 >= Grid().PictureCount())
+        return false;
+    overlayDone_->stop();
+    if (!Overlay(picture, cache_->Find(picture)))
+        return false;
+    Halt(Motion::Stopped);
+    parkedAtEnd_ = false;
+    if (mpvHeading_)
+        mpvNext_ = picture;
+    else
+        SendMpvTo(picture);
+    return true;
+}
+
+bool MediaPlayer::Overlay(std::size_t picture, const std::shared_ptr<const DrawnPicture>& drawn) {
+    if (!drawn)
+        return false;
+    QImage image = ImageOf(drawn);
+    if (preview_->Shown()) {
+        const auto lines = preview_->LinesOn(Grid(), picture);
+        // Lines shown together stack where libass placed them in the pictures mpv drew before, which
+        // only mpv knows: it draws them.
+        if (lines.size() > 1)
+            return false;
+        if (!lines.empty()) {
+            if (!lines_)
+                return false;
+            lines_->Draw(image, DrawnInWindow(video_->pictureSize, drawn->size), lines);
+        }
+    }
+    overlay_->ShowPicture(std::move(image));
+    overlaid_ = picture;
+    return true;
+}
+
+void MediaPlayer::SendMpvTo(std::size_t picture) {
+    session_->Command({"seek", MpvSession::SecondsText(Grid().Seconds(picture)), "absolute+exact"});
+    mpvHeading_ = picture;
+    mpvNext_.reset();
+}
+
+void MediaPlayer::OnSeekEnded() {
+    if (!mpvHeading_)
+        return;
+    const std::size_t reached = *mpvHeading_;
+    mpvHeading_.reset();
+    if (mpvNext_ && *mpvNext_ != reached) {
+        SendMpvTo(*mpvNext_);
+        return;
+    }
+    mpvNext_.reset();
+    if (overlaid_ == reached)
+        overlayDone_->start(kDrawnAfterSeekMs);
+}
+
+void MediaPlayer::CatchUp() {
+    overlayDone_->stop();
+    while (mpvHeading_) {
+        const std::size_t heading = *mpvHeading_;
+        if (!session_->WaitFor(MpvSession::Awaited::PlaybackRestart, kSeekTimeout).arrived) {
+            mpvHeading_.reset();
+            mpvNext_.reset();
+            WithdrawOverlay();
+            throw EMCIDeviceError("The media system did not finish the move in time");
+        }
+        mpvHeading_.reset();
+        if (mpvNext_ && *mpvNext_ != heading)
+            SendMpvTo(*mpvNext_);
+    }
+    mpvNext_.reset();
+    WithdrawOverlay();
+}
+
+void MediaPlayer::WithdrawOverlay() {
+    overlaid_.reset();
+    if (overlay_)
+        overlay_->Withdraw();
+}
+
+bool MediaPlayer::WaitForNearbyPictures(std::chrono::milliseconds timeout) const {
+    return cache_ && cache_->WaitUntilFilled(timeout);
 }
 
 void MediaPlayer::MoveTo(double seconds) {
@@ -381,6 +523,9 @@ void MediaPlayer::OnPictureDue() {
 
 void MediaPlayer::TellPicture() {
     const auto shown = PictureShown();
+    // Playing, mpv decodes on its own; the pictures around a pause are decoded for the moves after it.
+    if (shown && cache_ && motion_ != Motion::Playing)
+        cache_->CentreOn(*shown);
     if (!shown || shown == pictureTold_)
         return;
     pictureTold_ = shown;
@@ -419,7 +564,7 @@ void MediaPlayer::PlayFrom(std::int32_t from, std::optional<std::int32_t> until)
             last = untilPicture - 1;
         else
             return;
-        if (*last <= PictureOnScreen())
+        if (*last <= PictureNow())
             return;
     }
     Resume();
@@ -453,12 +598,17 @@ std::optional<PictureSpan> MediaPlayer::PictureSpanOf(std::int32_t frame) const 
     return Grid().SpanOf(frame);
 }
 
+// mpv draws the changed lines over its own picture; the picture drawn over it is drawn again with them.
 void MediaPlayer::ShowLines(const Script& lines) {
     preview_->SetLines(lines);
+    if (overlaid_ && !Overlay(*overlaid_, cache_->Find(*overlaid_)))
+        CatchUp();
 }
 
 void MediaPlayer::SetLinesShown(bool shown) {
     preview_->SetShown(shown);
+    if (overlaid_ && !Overlay(*overlaid_, cache_->Find(*overlaid_)))
+        CatchUp();
 }
 
 bool MediaPlayer::SeekPlayingOn(std::int32_t target) {
@@ -473,7 +623,7 @@ std::optional<std::size_t> MediaPlayer::PictureShown() {
     if (!HasPicture())
         return std::nullopt;
     session_->Drain();
-    return AtEnd() ? Grid().PictureCount() - 1 : PictureOnScreen();
+    return AtEnd() ? Grid().PictureCount() - 1 : PictureNow();
 }
 
 } // namespace framequill

@@ -23,6 +23,10 @@ namespace framequill {
 
 class ButtonBar;
 class MpvSession;
+class LinesOverPicture;
+struct DrawnPicture;
+class PictureCache;
+class PictureOverlay;
 class SubtitlePreview;
 
 // The player: a button bar that plays a video file into a display control, over libmpv. Positions and
@@ -94,6 +98,9 @@ public:
     // The picture on screen, for a view that follows the video: without the check that the file is
     // unchanged, which the user's next command makes; none while nothing is open.
     std::optional<std::size_t> PictureShown();
+    // Waits until the pictures around the one on screen are decoded for moves that need no decoding, or
+    // were tried; false after the timeout or without such pictures. For tests and benchmarks.
+    bool WaitForNearbyPictures(std::chrono::milliseconds timeout) const;
 
 signals:
     // Another file was opened, or the open one closed (none).
@@ -142,14 +149,40 @@ private:
     void Halt(Motion motion);
     // While a bounded play runs: pauses it once its last picture is on screen.
     void CheckPlayLimit();
-    // Gives mpv's window the picture's drawn size, or the whole display when there is no picture.
+    // Gives mpv's window the picture's drawn size, or the whole display when there is no picture; the
+    // pictures kept for moves are drawn at that size.
     void PlaceSurface();
+    // The picture on screen: the one drawn over mpv's while mpv moves there, else mpv's.
+    std::size_t PictureNow();
+    // A move while the video is not playing to a picture kept decoded: drawn over mpv's window at once,
+    // while mpv moves there in the background. False when the picture is not kept or cannot be drawn so.
+    bool MoveFromCache(std::int32_t clamped);
+    // Draws a kept picture over mpv's window, with the lines mpv would show over it; false when it cannot.
+    bool Overlay(std::size_t picture, const std::shared_ptr<const DrawnPicture>& drawn);
+    void SendMpvTo(std::size_t picture);
+    void OnSeekEnded();
+    // Waits until mpv shows the picture drawn over its window, and takes that picture away: what mpv
+    // does next starts from the picture the user sees.
+    void CatchUp();
+    void WithdrawOverlay();
 
     ButtonBar* bar_;
     QWidget* display_ = nullptr;
     QWidget* surface_ = nullptr;
     std::unique_ptr<MpvSession> session_;
     std::unique_ptr<SubtitlePreview> preview_;
+    // The pictures around the one on screen, decoded for moves; none without a picture.
+    std::unique_ptr<PictureCache> cache_;
+    PictureOverlay* overlay_ = nullptr;
+    // Made at the first open of a video with pictures: reading the fonts takes a while.
+    std::unique_ptr<LinesOverPicture> lines_;
+    // The picture drawn over mpv's window, while mpv moves there.
+    std::optional<std::size_t> overlaid_;
+    // The picture mpv is moving to in the background, and the one it is to move to after that.
+    std::optional<std::size_t> mpvHeading_;
+    std::optional<std::size_t> mpvNext_;
+    // Takes the picture drawn over mpv's away once mpv has drawn the same.
+    QTimer* overlayDone_;
     // The last picture of a bounded play, and the timer that watches for it.
     std::optional<std::size_t> lastPictureToPlay_;
     QTimer* playLimit_;

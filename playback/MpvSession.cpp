@@ -171,6 +171,8 @@ MpvSession::Waited MpvSession::WaitFor(Awaited awaited, std::chrono::millisecond
 }
 
 void MpvSession::Handle(const mpv_event& event) {
+    if (event.event_id == MPV_EVENT_PLAYBACK_RESTART)
+        emit SeekEnded();
     if (event.event_id != MPV_EVENT_PROPERTY_CHANGE)
         return;
     const auto* property = static_cast<const mpv_event_property*>(event.data);

@@ -55,6 +55,8 @@ signals:
     void ClockMoved(double seconds, std::chrono::steady_clock::time_point at);
     // A play ran to the end of the file.
     void EndReached();
+    // A seek that no wait took has ended: the picture sought is on its way to the screen.
+    void SeekEnded();
 
 private:
     void Handle(const mpv_event& event);

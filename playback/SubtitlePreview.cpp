@@ -5,6 +5,9 @@
 #include "script/PlayerSubtitles.h"
 #include "script/ScriptFile.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <cstdio>
 #include <fstream>
 
@@ -55,6 +58,32 @@ void SubtitlePreview::SetShown(bool shown) {
     // Measured: a still picture is not drawn again for the change of visibility alone; reading the
     // lines again draws it.
     session_->Command({"sub-reload"});
+}
+
+std::vector<std::string> SubtitlePreview::LinesOn(const FrameGrid& grid, std::size_t picture) const {
+    std::vector<PlayersFrames> frames;
+    frames.reserve(subtitles_.size());
+    for (const std::string& line : subtitles_)
+        frames.push_back(FramesPlayersRead(line));
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < subtitles_.size(); ++i) {
+        const auto [start, end] = frames[i];
+        std::optional<std::int32_t> until = end;
+        if (!until)
+            for (const PlayersFrames& other : frames)
+                if (other.start && *other.start > *start && (!until || *other.start < *until))
+                    until = other.start;
+        const std::size_t first = grid.PictureOrEnd(*start);
+        const std::size_t last = until ? grid.PictureOrEnd(*until) : grid.PictureCount();
+        if (first <= picture && picture < last)
+            shown.push_back(i);
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [&](std::size_t a, std::size_t b) { return *frames[a].start < *frames[b].start; });
+    std::vector<std::string> lines;
+    for (const std::size_t i : shown)
+        lines.push_back(subtitles_[i]);
+    return lines;
 }
 
 } // namespace framequill

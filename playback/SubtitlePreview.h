@@ -1,6 +1,11 @@
 #pragma once
 
+#include "media/FrameGrid.h"
 #include "script/Script.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
 
 #include <QTemporaryDir>
 
@@ -21,6 +26,12 @@ public:
     void Detach() { session_ = nullptr; }
     void SetLines(const Script& lines);
     void SetShown(bool shown);
+    bool Shown() const { return shown_; }
+    // The lines of the file shown over a picture, as players show them: a line from the picture its start
+    // shows to the one before the picture its end shows; without an end, to the one before the next later
+    // start, or on. In the order players read them, which is the order they stack them in: by start, then
+    // as they stand in the file.
+    std::vector<std::string> LinesOn(const FrameGrid& grid, std::size_t picture) const;
 
 private:
     void Write(const Script& subtitles) const;

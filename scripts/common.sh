@@ -5,7 +5,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 PACKAGES=(
     cmake g++ make pkg-config clang libclang-rt-14-dev clang-format
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
-    libmpv-dev libffms2-dev libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev
+    libmpv-dev libass-dev libffms2-dev libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev
     libpocketsphinx-dev pocketsphinx-en-us
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox x11-utils xdotool ffmpeg imagemagick mpv espeak-ng sox flite bc pocketsphinx-testdata

@@ -9,6 +9,7 @@
 #include "media/FrameGrid.h"
 #include "playback/ButtonBar.h"
 #include "playback/MediaPlayer.h"
+#include "playback/PictureOverlay.h"
 #include "playback/TrackBar.h"
 #include "script/JournalFile.h"
 #include "script/PlayerSubtitles.h"
@@ -666,6 +667,89 @@ private slots:
         const int paused = onScreen();
         Xdotool({"key", "ctrl+Right"});
         QTRY_COMPARE(onScreen(), paused + 1);
+    }
+
+    void stepsAndMovesNearAPauseShowTheFrameNamed_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("from");
+        QTest::newRow("1080p H.264, a keyframe every 300") << "steps_1080p.mp4" << 280;
+        QTest::newRow("H.264 transport stream starting at 1.4 s") << "transport.ts" << 70;
+    }
+
+    // From a paused picture far from its keyframe, by the keys, with a line timed over some of the pictures
+    // around: ten steps back, five on, a second back and a Goto 40 pictures back. Every picture on screen
+    // is the one the frame field names, shown as soon as the field says so; the screen then stays the same
+    // when mpv has caught up and shows the picture itself, lines and all.
+    void stepsAndMovesNearAPauseShowTheFrameNamed() {
+        QFETCH(QString, name);
+        QFETCH(int, from);
+        loadLines("{}{}one\n{}{}two\n");
+        openVideo(name.toUtf8().constData());
+        // Both barcodes are 16 blocks of a twentieth of the picture's width.
+        const double block = player().PictureRect()->Right / 20.0;
+        const auto* overlay = FormVideo->Panel1->findChild<PictureOverlay*>();
+        const auto shown = [&] {
+            return FrameOnScreen(FormVideo->Panel1, block);
+        };
+        const auto picture = [&] {
+            QCoreApplication::processEvents();
+            const auto rect = player().PictureRect();
+            const QPoint corner = FormVideo->Panel1->mapToGlobal(QPoint(0, 0));
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(0, corner.x(), corner.y(), rect->Right, rect->Bottom)
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        timeLines({{from - 14, from - 6}, {from - 50, from - 30}});
+        goTo(from);
+        QVERIFY(player().WaitForNearbyPictures(std::chrono::seconds(30)));
+        MainForm->activateWindow();
+        QTRY_VERIFY(MainForm->isActiveWindow());
+        MainForm->lbTxt->setFocus();
+        const auto pressed = [&](const char* key) {
+            const QString before = field();
+            Xdotool({"key", key});
+            QTRY_VERIFY(field() != before);
+            QVERIFY(overlay->isVisible());
+            QCOMPARE(shown(), field().toInt());
+            QCOMPARE(player().Position(), field().toInt());
+        };
+        // What the program drew is what mpv draws once it is there.
+        const auto sameOnceMpvIsThere = [&] {
+            const QImage drawn = picture();
+            QTRY_VERIFY_WITH_TIMEOUT(!overlay->isVisible(), 10000);
+            QTest::qWait(100);
+            const QImage mpvs = picture();
+            double total = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QRgb p = drawn.pixel(x, y), q = mpvs.pixel(x, y);
+                    total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                             std::abs(qBlue(p) - qBlue(q));
+                }
+            const double mean = total / (3.0 * drawn.width() * drawn.height());
+            QVERIFY2(mean < 1.5, qPrintable(QString("mean difference %1").arg(mean)));
+        };
+        for (int i = 0; i < 10; ++i)
+            pressed("ctrl+Left");
+        QCOMPARE(field().toInt(), from - 10);
+        sameOnceMpvIsThere();
+        for (int i = 0; i < 5; ++i)
+            pressed("ctrl+Right");
+        sameOnceMpvIsThere();
+        pressed("ctrl+shift+Left");
+        sameOnceMpvIsThere();
+        QVERIFY(player().WaitForNearbyPictures(std::chrono::seconds(30)));
+        const int target = field().toInt() - 40;
+        MainForm->edFrameNumber->setFocus();
+        MainForm->edFrameNumber->selectAll();
+        Xdotool({"type", QString::number(target)});
+        QTRY_COMPARE(field(), QString::number(target));
+        Xdotool({"key", "alt+g"});
+        QTRY_COMPARE(player().Position(), target);
+        QVERIFY(overlay->isVisible());
+        QCOMPARE(shown(), target);
+        sameOnceMpvIsThere();
     }
 
     // F5 plays the selected line and stops on its last picture; Shift+F5 plays the half second before it

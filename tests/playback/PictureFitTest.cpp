@@ -66,5 +66,25 @@ TEST(PictureFit, OpeningSizeScalesDownOnlyWhatDoesNotFitAndNotBelowTheFloor) {
             << Text(c.picture) << " with " << Text(c.largest);
 }
 
+// Where mpv's picture ends in its window decides what a picture drawn by the program must cover.
+TEST(PictureFit, DrawnInAWindowAsMpvDrawsIt) {
+    const struct {
+        PictureSize picture, window, drawn;
+    } cases[] = {
+        {{320, 240}, {320, 240}, {320, 240}},     // its own size
+        {{320, 240}, {640, 480}, {640, 480}},     // scaled up, the shape exact
+        {{1920, 1080}, {742, 417}, {741, 417}},   // smaller than the picture: the height decides
+        {{1920, 1080}, {742, 418}, {742, 417}},   // the width the height wants does not fit
+        {{1920, 1080}, {1000, 563}, {1000, 563}}, // 562.5 cut, then the height decides
+        {{3840, 2160}, {1919, 1080}, {1919, 1079}},
+        {{720, 1280}, {225, 400}, {225, 400}}, // upright
+        {{320, 240}, {100, 400}, {100, 75}},   // a window far taller than the shape
+        {{0, 0}, {100, 100}, {0, 0}},          // no picture
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(DrawnInWindow(c.picture, c.window)), Text(c.drawn))
+            << Text(c.picture) << " in " << Text(c.window);
+}
+
 } // namespace
 } // namespace framequill

@@ -2,8 +2,10 @@
 
 #include "cuts/VideoCuts.h"
 #include "media/FrameIndex.h"
+#include "media/PictureCache.h"
 #include "playback/ButtonBar.h"
 #include "playback/MediaPlayer.h"
+#include "playback/PictureOverlay.h"
 #include "playback/TrackBar.h"
 #include "playback/Videoform.h"
 #include "sound/SoundReader.h"
@@ -41,6 +43,39 @@ class PlayerTest : public QObject {
         for (int b = 0; b < ButtonBar::kButtonCount; ++b)
             states += bar()->IsButtonEnabled(static_cast<MPBtnType>(b)) ? '1' : '0';
         return states;
+    }
+    PictureOverlay* overlay() { return window_->Panel1->findChild<PictureOverlay*>(); }
+    // The picture as the display shows it, from its top-left corner.
+    QImage displayed() {
+        QCoreApplication::processEvents();
+        const auto picture = player()->PictureRect();
+        const QPoint corner = window_->Panel1->mapToGlobal(QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, corner.x(), corner.y(), picture->Right, picture->Bottom)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    // How far two pictures of one size differ: the mean difference of their samples, and the share of
+    // pixels with a sample more than 32 apart.
+    static std::pair<double, double> difference(const QImage& a, const QImage& b) {
+        double total = 0;
+        std::size_t far = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                const int d[3] = {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q))};
+                total += d[0] + d[1] + d[2];
+                far += std::max({d[0], d[1], d[2]}) > 32;
+            }
+        const double pixels = static_cast<double>(a.width()) * a.height();
+        return {total / pixels / 3, static_cast<double>(far) / pixels};
+    }
+    // Measured: the program's drawing and mpv's differ by 0.74 on average, at a few pixels of a colour
+    // edge by up to 40; a colour sample placed half a pixel off made it 2.1 and 3.4% of the pixels.
+    static void expectAlike(const QImage& drawn, const QImage& mpvs) {
+        const auto [mean, far] = difference(drawn, mpvs);
+        QVERIFY2(mean < 1.5 && far < 0.002, qPrintable(QString("mean %1, far %2").arg(mean).arg(far)));
     }
     void open(const std::string& path) {
         player()->SetFileName(path);
@@ -147,6 +182,130 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(onScreen(), picture, 500);
             QCOMPARE(player()->Position(), picture == 0 ? 0 : picture + 14);
         }
+    }
+
+    void movesToKeptPicturesShowThemAtOnce_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("from");
+        QTest::newRow("H.264 MKV, 29.97 fps, B-frames, a keyframe every 120") << "h264_2997.mkv" << 100;
+        QTest::newRow("H.264 transport stream, starting at 1.4 s") << "transport.ts" << 70;
+        QTest::newRow("MPEG-2 program stream, B-frames") << "mpeg2.mpg" << 90;
+        QTest::newRow("H.264 MP4 with sound, long GOP") << "h264_sound.mp4" << 110;
+    }
+
+    // Once the pictures around a paused one are decoded, steps back and on, a second back and a move 40
+    // pictures back show the picture named at once, drawn by the program over mpv's window; mpv follows in
+    // the background, and when it shows the same picture the program's drawing goes, with no visible jump.
+    void movesToKeptPicturesShowThemAtOnce() {
+        QFETCH(QString, file);
+        QFETCH(int, from);
+        open(Media(file.toUtf8().constData()));
+        player()->Seek(from);
+        QVERIFY(player()->WaitForNearbyPictures(std::chrono::seconds(20)));
+        std::vector<int> moves(10, -1);
+        moves.insert(moves.end(), 5, 1);
+        int frame = from;
+        const auto step = [&](int target) {
+            player()->Seek(target);
+            QVERIFY(overlay()->isVisible());
+            QCOMPARE(player()->Position(), target);
+            QCOMPARE(onScreen(), target);
+        };
+        for (const int move : moves) {
+            frame = player()->FrameSteppedBy(frame, move);
+            step(frame);
+        }
+        frame = player()->FrameShiftedBy(frame, -1.0);
+        step(frame);
+        // mpv catches up: the picture it draws is the one the program drew.
+        const QImage drawn = displayed();
+        QTRY_VERIFY_WITH_TIMEOUT(!overlay()->isVisible(), 3000);
+        QTest::qWait(100);
+        QCOMPARE(onScreen(), frame);
+        expectAlike(drawn, displayed());
+        QVERIFY(player()->WaitForNearbyPictures(std::chrono::seconds(20)));
+        frame = player()->FrameSteppedBy(frame, -40);
+        step(frame);
+        player()->Press(MPBtnType::btPlay);
+        QVERIFY(!overlay()->isVisible());
+        QTest::qWait(300);
+        player()->Press(MPBtnType::btPause);
+        QTRY_COMPARE_WITH_TIMEOUT(onScreen(), player()->Position(), 500);
+        QVERIFY(player()->Position() > frame);
+    }
+
+    // Scaled down to its window, the picture the program draws is mpv's.
+    void aScaledPictureIsDrawnAsMpvDrawsIt() {
+        player()->SetLargestPicture({1001, 800});
+        open(Media("large_1920x1080.mp4"));
+        const auto picture = player()->PictureRect();
+        QVERIFY(picture->Right < 1920);
+        player()->Seek(12);
+        QVERIFY(player()->WaitForNearbyPictures(std::chrono::seconds(20)));
+        player()->Seek(10);
+        QVERIFY(overlay()->isVisible());
+        const QImage drawn = displayed();
+        QTRY_VERIFY_WITH_TIMEOUT(!overlay()->isVisible(), 3000);
+        QTest::qWait(100);
+        expectAlike(drawn, displayed());
+    }
+
+    void linesOverAKeptPictureAreDrawnAsMpvDrawsThem_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("largest");
+        QTest::newRow("at its own size") << "h264_2997.mkv" << 2000;
+        QTest::newRow("scaled down") << "large_1920x1080.mp4" << 1001;
+    }
+
+    // The lines mpv shows over a picture, drawn by the program over the picture it keeps: two lines of
+    // one, italics, a line without an end; the same on screen as mpv's. Lines shown together stack where
+    // mpv placed them in the pictures it showed before, which only mpv knows: it draws them.
+    void linesOverAKeptPictureAreDrawnAsMpvDrawsThem() {
+        QFETCH(QString, file);
+        QFETCH(int, largest);
+        player()->SetLargestPicture({largest, 1000});
+        open(Media(file.toUtf8().constData()));
+        player()->ShowLines({"{2}{6}Two lines|of one", "{6}{9}{y:i}In italics", "{10}{}Without an end",
+                             "{12}{15}Under another", "{13}{14}Over it"});
+        player()->Seek(11);
+        QVERIFY(player()->WaitForNearbyPictures(std::chrono::seconds(20)));
+        for (const int target : {5, 2, 8, 10, 15, 0}) {
+            player()->Seek(target);
+            QVERIFY(overlay()->isVisible());
+            const QImage drawn = displayed();
+            QTRY_VERIFY_WITH_TIMEOUT(!overlay()->isVisible(), 3000);
+            QTest::qWait(100);
+            expectAlike(drawn, displayed());
+        }
+        player()->Seek(13);
+        QVERIFY(!overlay()->isVisible());
+        QCOMPARE(player()->Position(), 13);
+    }
+
+    // A 4K picture drawn at its own size: a few pictures only, within the bound, each the picture named.
+    void keptPicturesStayWithinTheirBound() {
+        open(Media("large_3840x2160.mp4"));
+        const auto video = player()->Video();
+        const PictureSize full{3840, 2160};
+        QCOMPARE(PictureCache::Capacity(full), std::size_t(8));
+        QCOMPARE(PictureCache::Capacity({20000, 20000}), std::size_t(0));
+        QCOMPARE(PictureCache::Capacity({320, 240}), PictureCache::kMostPictures);
+        PictureCache cache(video, full, 4);
+        QVERIFY(cache.WaitUntilFilled(std::chrono::seconds(20)));
+        QVERIFY(cache.BytesHeld() <= PictureCache::kMemoryBound);
+        std::size_t kept = 0;
+        for (std::size_t picture = 0; picture < video->grid.PictureCount(); ++picture) {
+            const auto drawn = cache.Find(picture);
+            if (!drawn)
+                continue;
+            ++kept;
+            int number = 0;
+            for (int bit = 0; bit < 16; ++bit)
+                if (qGray(drawn->pixels[96 * 3840 + 192 * bit + 96]) > 128)
+                    number |= 1 << bit;
+            QCOMPARE(number, static_cast<int>(picture));
+        }
+        QCOMPARE(kept, std::size_t(7));
     }
 
     void playingReportsThePictureOnScreen_data() {
