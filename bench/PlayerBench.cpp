@@ -199,7 +199,8 @@ void StepBenchmark(const std::string& path) {
         settleAt(kFrom + i);
         gotos.push_back(move(kFrom + i - kGotoBack));
     }
-    const PictureSize drawn{player.PictureRect()->Right, player.PictureRect()->Bottom};
+    const PictureSize drawn =
+        FitPicture({1920, 1080}, {window->Panel1->width() - 1, window->Panel1->height() - 1});
     player.Close();
     const std::vector<double> mpv = RawFrameSteps(path, kFrom, kSteps, 30.0);
     const auto worst = [](const std::vector<double>& times) {
@@ -217,9 +218,15 @@ void StepBenchmark(const std::string& path) {
         "  ratio of medians: back %.2fx, forward %.2fx (goal: at most 1.1x each); %d back %.2fx (goal: "
         "at most 1.5x)\n",
         Median(back) / Median(mpv), Median(forward) / Median(mpv), kGotoBack, Median(gotos) / Median(mpv));
-    const std::size_t kept = PictureCache::Capacity(drawn);
-    std::printf("  pictures kept around the paused one at %dx%d: %zu, %.0f MB\n", drawn.width, drawn.height,
-                kept, static_cast<double>(kept) * drawn.width * drawn.height * 4 / 1e6);
+    const auto kept = [](PictureSize size) {
+        const std::size_t pictures = PictureCache::Capacity(size);
+        std::printf("  pictures kept around a paused one drawn at %dx%d: %zu, %.0f MiB\n", size.width,
+                    size.height, pictures,
+                    static_cast<double>(pictures) * size.width * size.height * 4 / (1 << 20));
+    };
+    kept(drawn);
+    kept({1920, 1080});
+    kept({3840, 2160});
 }
 
 void SeekBenchmark(const std::string& path) {

@@ -200,6 +200,12 @@ void PictureCache::CentreOn(std::size_t picture) {
     changed_.notify_all();
 }
 
+void PictureCache::SetPlaying(bool playing) {
+    const std::lock_guard lock(mutex_);
+    playing_ = playing;
+    changed_.notify_all();
+}
+
 std::shared_ptr<const DrawnPicture> PictureCache::Find(std::size_t picture) const {
     const std::lock_guard lock(mutex_);
     const auto found = pictures_.find(picture);
@@ -230,7 +236,7 @@ void PictureCache::Fill(const std::stop_token& stop) {
     for (;;) {
         filling_ = false;
         changed_.notify_all();
-        changed_.wait(lock, stop, [this] { return !tried_ || !tried_->Holds(Near(centre_)); });
+        changed_.wait(lock, stop, [this] { return !playing_ && (!tried_ || !tried_->Holds(Near(centre_))); });
         if (stop.stop_requested())
             return;
         const Span span = Around(centre_);
@@ -263,7 +269,8 @@ bool PictureCache::FillSpan(const Span& span, Filling& filling, const std::stop_
         if (*shown > span.last)
             break;
         {
-            const std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, stop, [this] { return !playing_; });
             if (!span.Holds(Near(centre_)))
                 return false;
             if (pictures_.contains(*shown) || !picture.frame)

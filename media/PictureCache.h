@@ -49,6 +49,8 @@ public:
     PictureSize Window() const { return window_; }
     // From the thread that made it: the pictures kept are to lie around this one.
     void CentreOn(std::size_t picture);
+    // While the video plays nothing is decoded, not even at idle priority: playing comes first.
+    void SetPlaying(bool playing);
     // The picture drawn, when it is kept.
     std::shared_ptr<const DrawnPicture> Find(std::size_t picture) const;
     // The memory the kept pictures take.
@@ -79,6 +81,7 @@ private:
     // The span decoded last, kept pictures or tried.
     std::optional<Span> tried_;
     bool filling_ = false;
+    bool playing_ = false;
     // The video could not be decoded: nothing more is kept.
     bool broken_ = false;
     std::map<std::size_t, std::shared_ptr<const DrawnPicture>> pictures_;

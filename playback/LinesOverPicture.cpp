@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,6 +92,9 @@ void LinesOverPicture::CodecFreer::operator()(AVCodecContext* codec) const {
 LinesOverPicture::LinesOverPicture() : library_(ass_library_init()) {
     if (!library_)
         throw Error("Cannot draw the subtitle lines");
+    // libass tells what it does on the standard error; nothing of it is for the user.
+    ass_set_message_cb(
+        library_.get(), [](int, const char*, va_list, void*) {}, nullptr);
     renderer_.reset(ass_renderer_init(library_.get()));
     const AVCodec* reader = avcodec_find_decoder(AV_CODEC_ID_MICRODVD);
     if (!renderer_ || !reader)

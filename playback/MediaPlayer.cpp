@@ -100,6 +100,7 @@ void MediaPlayer::PlaceSurface() {
     }
     surface_->setGeometry(0, 0, window.width, window.height);
     cache_ = std::make_unique<PictureCache>(video_, window, pictureTold_.value_or(0));
+    cache_->SetPlaying(motion_ == Motion::Playing);
 }
 
 void MediaPlayer::EnsureSession() {
@@ -211,6 +212,8 @@ void MediaPlayer::Resume() {
     CatchUp();
     session_->SetFlag("pause", false);
     motion_ = Motion::Playing;
+    if (cache_)
+        cache_->SetPlaying(true);
     parkedAtEnd_ = false;
 }
 
@@ -219,6 +222,8 @@ void MediaPlayer::Halt(Motion motion) {
     lastPictureToPlay_.reset();
     session_->SetFlag("pause", true);
     motion_ = motion;
+    if (cache_)
+        cache_->SetPlaying(false);
 }
 
 // Pausing leaves the picture that mpv had already taken on unshown, though its clock names it: an exact
@@ -509,6 +514,8 @@ void MediaPlayer::OnEndReached() {
         return;
     motion_ = Motion::Stopped;
     parkedAtEnd_ = true;
+    if (cache_)
+        cache_->SetPlaying(false);
     SetButtons({{MPBtnType::btPlay, true}, {MPBtnType::btPause, false}, {MPBtnType::btStop, false}});
     TellPicture();
 }
