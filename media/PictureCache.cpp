@@ -50,6 +50,13 @@ public:
 
     std::shared_ptr<const DrawnPicture> Draw(const AVFrame& frame) {
         Prepare(frame);
+        const AVFrame* source = &frame;
+        if (spread_) {
+            if (sws_scale(spread_.get(), frame.data, frame.linesize, 0, frame.height, spreadFrame_->data,
+                          spreadFrame_->linesize) < 0)
+                throw Error("Cannot draw the video's pictures");
+            source = spreadFrame_.get();
+        }
         auto drawn = std::make_shared<DrawnPicture>();
         drawn->size = window_;
         drawn->pixels.assign(
@@ -57,66 +64,90 @@ public:
         std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(drawn->pixels.data()), nullptr, nullptr,
                                    nullptr};
         const int strides[4] = {window_.width * 4, 0, 0, 0};
-        if (sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) < 0)
+        if (sws_scale(scaler_.get(), source->data, source->linesize, 0, frame.height, planes, strides) < 0)
             throw Error("Cannot draw the video's pictures");
         return drawn;
     }
 
 private:
-    // A scaler for the frame's size and kind, made again when they change.
+    using Scaler = std::unique_ptr<SwsContext, ScalerFreer>;
+
+    // Where the colour samples lie between the brightness samples, in 256ths of a pixel across and down;
+    // mpv takes them as MPEG-2 places them when the stream does not say.
+    static std::pair<int, int> ColourPlace(AVChromaLocation place) {
+        switch (place) {
+        case AVCHROMA_LOC_CENTER:
+            return {128, 128};
+        case AVCHROMA_LOC_TOPLEFT:
+            return {0, 0};
+        case AVCHROMA_LOC_TOP:
+            return {128, 0};
+        case AVCHROMA_LOC_BOTTOMLEFT:
+            return {0, 256};
+        case AVCHROMA_LOC_BOTTOM:
+            return {128, 256};
+        default:
+            return {0, 128};
+        }
+    }
+
+    static Scaler MakeScaler(const AVFrame& frame, AVPixelFormat from, AVPixelFormat to, PictureSize size,
+                             std::pair<int, int> colourPlace) {
+        Scaler scaler(sws_alloc_context());
+        if (!scaler)
+            throw Error("Out of memory");
+        const auto [across, down] = colourPlace;
+        SwsContext* made = scaler.get();
+        if (av_opt_set_int(made, "srcw", frame.width, 0) < 0 ||
+            av_opt_set_int(made, "srch", frame.height, 0) < 0 ||
+            av_opt_set_int(made, "src_format", from, 0) < 0 ||
+            av_opt_set_int(made, "dstw", size.width, 0) < 0 ||
+            av_opt_set_int(made, "dsth", size.height, 0) < 0 ||
+            av_opt_set_int(made, "dst_format", to, 0) < 0 ||
+            av_opt_set_int(made, "sws_flags",
+                           SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP,
+                           0) < 0 ||
+            av_opt_set_int(made, "src_h_chr_pos", across, 0) < 0 ||
+            av_opt_set_int(made, "src_v_chr_pos", down, 0) < 0 ||
+            sws_init_context(made, nullptr, nullptr) < 0)
+            throw Error("Cannot draw the video's pictures");
+        return scaler;
+    }
+
+    // Scalers for the frame's size and kind, made again when they change.
     void Prepare(const AVFrame& frame) {
         const auto format = static_cast<AVPixelFormat>(frame.format);
         const Source source{frame.width,      frame.height,      format,
                             frame.colorspace, frame.color_range, frame.chroma_location};
         if (scaler_ && source == source_)
             return;
-        scaler_.reset(sws_alloc_context());
-        if (!scaler_)
-            throw Error("Out of memory");
-        // Where the colour samples lie between the brightness samples, in 256ths of a pixel; mpv takes
-        // them as MPEG-2 places them when the stream does not say.
-        int across = 0, down = 128;
-        switch (frame.chroma_location) {
-        case AVCHROMA_LOC_CENTER:
-            across = 128;
-            break;
-        case AVCHROMA_LOC_TOPLEFT:
-            down = 0;
-            break;
-        case AVCHROMA_LOC_TOP:
-            across = 128;
-            down = 0;
-            break;
-        case AVCHROMA_LOC_BOTTOMLEFT:
-            down = 256;
-            break;
-        case AVCHROMA_LOC_BOTTOM:
-            across = 128;
-            down = 256;
-            break;
-        default:
-            break;
-        }
-        SwsContext* scaler = scaler_.get();
-        if (av_opt_set_int(scaler, "srcw", frame.width, 0) < 0 ||
-            av_opt_set_int(scaler, "srch", frame.height, 0) < 0 ||
-            av_opt_set_int(scaler, "src_format", format, 0) < 0 ||
-            av_opt_set_int(scaler, "dstw", drawn_.width, 0) < 0 ||
-            av_opt_set_int(scaler, "dsth", drawn_.height, 0) < 0 ||
-            av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_BGRA, 0) < 0 ||
-            av_opt_set_int(scaler, "sws_flags",
-                           SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP,
-                           0) < 0 ||
-            av_opt_set_int(scaler, "src_h_chr_pos", across, 0) < 0 ||
-            av_opt_set_int(scaler, "src_v_chr_pos", down, 0) < 0 ||
-            sws_init_context(scaler, nullptr, nullptr) < 0) {
-            scaler_.reset();
-            throw Error("Cannot draw the video's pictures");
-        }
+        scaler_.reset();
+        spread_.reset();
+        spreadFrame_.reset();
         const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(format);
-        if (description && !(description->flags & AV_PIX_FMT_FLAG_RGB)) {
+        const bool yuv = description && !(description->flags & AV_PIX_FMT_FLAG_RGB);
+        // At the picture's own size FFmpeg's scaler converts without spreading the colour samples over the
+        // pixels between them, where mpv interpolates: they are spread first, at the full resolution.
+        AVPixelFormat from = format;
+        if (yuv && (description->log2_chroma_w || description->log2_chroma_h) &&
+            frame.width == drawn_.width && frame.height == drawn_.height) {
+            from = description->comp[0].depth > 8 ? AV_PIX_FMT_YUV444P16 : AV_PIX_FMT_YUV444P;
+            spread_ = MakeScaler(frame, format, from, drawn_, ColourPlace(frame.chroma_location));
+            spreadFrame_.reset(av_frame_alloc());
+            if (!spreadFrame_)
+                throw Error("Out of memory");
+            spreadFrame_->format = from;
+            spreadFrame_->width = frame.width;
+            spreadFrame_->height = frame.height;
+            if (av_frame_get_buffer(spreadFrame_.get(), 0) < 0)
+                throw Error("Out of memory");
+        }
+        // Spread, every pixel has its colour samples on it.
+        scaler_ = MakeScaler(frame, from, AV_PIX_FMT_BGRA, drawn_,
+                             spread_ ? std::pair{0, 0} : ColourPlace(frame.chroma_location));
+        if (yuv) {
             const int fullRange = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-            sws_setColorspaceDetails(scaler, sws_getCoefficients(MatrixOf(frame)), fullRange,
+            sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(MatrixOf(frame)), fullRange,
                                      sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         }
         source_ = source;
@@ -134,7 +165,10 @@ private:
     const PictureSize window_;
     const PictureSize drawn_;
     Source source_;
-    std::unique_ptr<SwsContext, ScalerFreer> scaler_;
+    // Spreads the colour samples over every pixel before the conversion, when that does not.
+    Scaler spread_;
+    std::unique_ptr<AVFrame, FrameFreer> spreadFrame_;
+    Scaler scaler_;
 };
 
 } // namespace

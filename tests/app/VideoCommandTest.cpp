@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "fixtures/ScreenPictures.h"
 #include "playback/PlayerFixture.h"
 
 #include "app/Application.h"
@@ -692,13 +693,8 @@ private slots:
             return FrameOnScreen(FormVideo->Panel1, block);
         };
         const auto picture = [&] {
-            QCoreApplication::processEvents();
-            const auto rect = player().PictureRect();
-            const QPoint corner = FormVideo->Panel1->mapToGlobal(QPoint(0, 0));
-            return QGuiApplication::primaryScreen()
-                ->grabWindow(0, corner.x(), corner.y(), rect->Right, rect->Bottom)
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
+            return Displayed(FormVideo->Panel1, player().PictureRect()->Right,
+                             player().PictureRect()->Bottom);
         };
         timeLines({{from - 14, from - 6}, {from - 50, from - 30}});
         goTo(from);
@@ -719,16 +715,7 @@ private slots:
             const QImage drawn = picture();
             QTRY_VERIFY_WITH_TIMEOUT(!overlay->isVisible(), 10000);
             QTest::qWait(100);
-            const QImage mpvs = picture();
-            double total = 0;
-            for (int y = 0; y < drawn.height(); ++y)
-                for (int x = 0; x < drawn.width(); ++x) {
-                    const QRgb p = drawn.pixel(x, y), q = mpvs.pixel(x, y);
-                    total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                             std::abs(qBlue(p) - qBlue(q));
-                }
-            const double mean = total / (3.0 * drawn.width() * drawn.height());
-            QVERIFY2(mean < 1.5, qPrintable(QString("mean difference %1").arg(mean)));
+            ExpectAlike(drawn, picture());
         };
         for (int i = 0; i < 10; ++i)
             pressed("ctrl+Left");

@@ -1,4 +1,5 @@
 #include "PlayerFixture.h"
+#include "fixtures/ScreenPictures.h"
 
 #include "cuts/VideoCuts.h"
 #include "media/FrameIndex.h"
@@ -45,37 +46,9 @@ class PlayerTest : public QObject {
         return states;
     }
     PictureOverlay* overlay() { return window_->Panel1->findChild<PictureOverlay*>(); }
-    // The picture as the display shows it, from its top-left corner.
     QImage displayed() {
-        QCoreApplication::processEvents();
         const auto picture = player()->PictureRect();
-        const QPoint corner = window_->Panel1->mapToGlobal(QPoint(0, 0));
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, corner.x(), corner.y(), picture->Right, picture->Bottom)
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
-    // How far two pictures of one size differ: the mean difference of their samples, and the share of
-    // pixels with a sample more than 32 apart.
-    static std::pair<double, double> difference(const QImage& a, const QImage& b) {
-        double total = 0;
-        std::size_t far = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                const int d[3] = {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                  std::abs(qBlue(p) - qBlue(q))};
-                total += d[0] + d[1] + d[2];
-                far += std::max({d[0], d[1], d[2]}) > 32;
-            }
-        const double pixels = static_cast<double>(a.width()) * a.height();
-        return {total / pixels / 3, static_cast<double>(far) / pixels};
-    }
-    // Measured: the program's drawing and mpv's differ by 0.74 on average, at a few pixels of a colour
-    // edge by up to 40; a colour sample placed half a pixel off made it 2.1 and 3.4% of the pixels.
-    static void expectAlike(const QImage& drawn, const QImage& mpvs) {
-        const auto [mean, far] = difference(drawn, mpvs);
-        QVERIFY2(mean < 1.5 && far < 0.002, qPrintable(QString("mean %1, far %2").arg(mean).arg(far)));
+        return Displayed(window_->Panel1, picture->Right, picture->Bottom);
     }
     void open(const std::string& path) {
         player()->SetFileName(path);
@@ -222,7 +195,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!overlay()->isVisible(), 3000);
         QTest::qWait(100);
         QCOMPARE(onScreen(), frame);
-        expectAlike(drawn, displayed());
+        ExpectAlike(drawn, displayed());
         QVERIFY(player()->WaitForNearbyPictures(std::chrono::seconds(20)));
         frame = player()->FrameSteppedBy(frame, -40);
         step(frame);
@@ -247,7 +220,7 @@ private slots:
         const QImage drawn = displayed();
         QTRY_VERIFY_WITH_TIMEOUT(!overlay()->isVisible(), 3000);
         QTest::qWait(100);
-        expectAlike(drawn, displayed());
+        ExpectAlike(drawn, displayed());
     }
 
     void linesOverAKeptPictureAreDrawnAsMpvDrawsThem_data() {
@@ -275,7 +248,7 @@ private slots:
             const QImage drawn = displayed();
             QTRY_VERIFY_WITH_TIMEOUT(!overlay()->isVisible(), 3000);
             QTest::qWait(100);
-            expectAlike(drawn, displayed());
+            ExpectAlike(drawn, displayed());
         }
         player()->Seek(13);
         QVERIFY(!overlay()->isVisible());
