@@ -90,7 +90,11 @@ void MediaPlayer::PlaceSurface() {
     const PictureSize drawn =
         FitPicture(video_->pictureSize, {display_->width() - 1, display_->height() - 1});
     const PictureSize window{std::max(1, drawn.width), std::max(1, drawn.height)};
-    if (cache_ && cache_->Window() == window)
+    // mpv draws in the screen's pixels, which may be more than the window's units.
+    const double ratio = surface_->devicePixelRatioF();
+    const PictureSize pixels{static_cast<int>(std::lround(window.width * ratio)),
+                             static_cast<int>(std::lround(window.height * ratio))};
+    if (cache_ && cache_->Window() == pixels && surface_->size() == QSize(window.width, window.height))
         return;
     // A picture drawn for the old size must not stand over the new.
     try {
@@ -99,7 +103,7 @@ void MediaPlayer::PlaceSurface() {
         // The next command says what became of mpv.
     }
     surface_->setGeometry(0, 0, window.width, window.height);
-    cache_ = std::make_unique<PictureCache>(video_, window, pictureTold_.value_or(0));
+    cache_ = std::make_unique<PictureCache>(video_, pixels, pictureTold_.value_or(0));
     cache_->SetPlaying(motion_ == Motion::Playing);
 }
 
@@ -344,6 +348,7 @@ bool MediaPlayer::Overlay(std::size_t picture, const std::shared_ptr<const Drawn
             lines_->Draw(image, DrawnInWindow(video_->pictureSize, drawn->size), lines);
         }
     }
+    image.setDevicePixelRatio(surface_->devicePixelRatioF());
     overlay_->ShowPicture(std::move(image));
     overlaid_ = picture;
     return true;

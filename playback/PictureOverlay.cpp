@@ -16,7 +16,7 @@ PictureOverlay::PictureOverlay(QWidget* display) : QWidget(display) {
 
 void PictureOverlay::ShowPicture(QImage picture) {
     picture_ = std::move(picture);
-    setGeometry(0, 0, picture_.width(), picture_.height());
+    setGeometry(QRect(QPoint(0, 0), picture_.deviceIndependentSize().toSize()));
     if (!isVisible()) {
         show();
         raise();

@@ -13,7 +13,7 @@ class PictureOverlay : public QWidget {
 public:
     explicit PictureOverlay(QWidget* display);
 
-    // Shows the picture at once, drawn before this returns.
+    // Shows the picture at once, drawn before this returns, one of its pixels to each of the screen's.
     void ShowPicture(QImage picture);
     void Withdraw();
 
