@@ -8,6 +8,7 @@
 #include "app/LineHistory.h"
 #include "cuts/VideoCuts.h"
 #include "media/FrameGrid.h"
+#include "media/PictureCache.h"
 #include "playback/ButtonBar.h"
 #include "playback/MediaPlayer.h"
 #include "playback/PictureOverlay.h"
@@ -689,6 +690,13 @@ private slots:
         // Both barcodes are 16 blocks of a twentieth of the picture's width.
         const double block = player().PictureRect()->Right / 20.0;
         const auto* overlay = FormVideo->Panel1->findChild<PictureOverlay*>();
+        // Where the screen's pixels make a picture too large to keep the 60 pictures these moves visit
+        // (a 4K screen at two pixels a unit), some moves wait for mpv: slower, and still exact.
+        const double ratio = FormVideo->devicePixelRatioF();
+        const bool allKept =
+            PictureCache::Capacity({static_cast<int>(std::lround(player().PictureRect()->Right * ratio)),
+                                    static_cast<int>(std::lround(player().PictureRect()->Bottom * ratio))}) >=
+            60;
         const auto shown = [&] {
             return FrameOnScreen(FormVideo->Panel1, block);
         };
@@ -706,7 +714,7 @@ private slots:
             const QString before = field();
             Xdotool({"key", key});
             QTRY_VERIFY(field() != before);
-            QVERIFY(overlay->isVisible());
+            QVERIFY(overlay->isVisible() || !allKept);
             QCOMPARE(shown(), field().toInt());
             QCOMPARE(player().Position(), field().toInt());
         };
@@ -734,7 +742,7 @@ private slots:
         QTRY_COMPARE(field(), QString::number(target));
         Xdotool({"key", "alt+g"});
         QTRY_COMPARE(player().Position(), target);
-        QVERIFY(overlay->isVisible());
+        QVERIFY(overlay->isVisible() || !allKept);
         QCOMPARE(shown(), target);
         sameOnceMpvIsThere();
     }
