@@ -255,6 +255,41 @@ private slots:
         QCOMPARE(player()->Position(), 13);
     }
 
+    // A stretch of the file damaged on disk: where the decoder makes up pictures from the ones before (here
+    // frames 64 to 67 show picture 64, and some after it pictures from 48 on), the program draws what mpv
+    // shows for the same move, never another picture; a picture the decoder says is damaged is not kept,
+    // and a move to it waits for mpv.
+    void aDamagedStretchIsDrawnAsMpvShowsIt() {
+        QTemporaryDir folder;
+        const QString damaged = folder.filePath("damaged.ts");
+        QVERIFY(QFile::copy(QString::fromStdString(Media("transport.ts")), damaged));
+        {
+            QFile file(damaged);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(file.size() / 2));
+            file.write(QByteArray(30000, '\0'));
+        }
+        open(damaged.toStdString());
+        const int last = player()->Length() - 2;
+        player()->Seek(last);
+        QVERIFY(player()->WaitForNearbyPictures(std::chrono::seconds(20)));
+        int drawn = 0, madeUp = 0;
+        for (int target = last - 1; target > 0; target = player()->FrameSteppedBy(target, -1)) {
+            player()->Seek(target);
+            if (!overlay()->isVisible())
+                continue;
+            ++drawn;
+            QCOMPARE(player()->Position(), target);
+            const int ours = onScreen();
+            madeUp += ours != target;
+            QTRY_VERIFY_WITH_TIMEOUT(!overlay()->isVisible(), 3000);
+            QTest::qWait(100);
+            QCOMPARE(onScreen(), ours);
+        }
+        QVERIFY(drawn > 20);
+        QVERIFY(madeUp > 0);
+    }
+
     // A 4K picture drawn at its own size: a few pictures only, within the bound, each the picture named.
     void keptPicturesStayWithinTheirBound() {
         open(Media("large_3840x2160.mp4"));
