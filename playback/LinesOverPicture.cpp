@@ -85,9 +85,6 @@ void LinesOverPicture::LibraryFreer::operator()(ass_library* library) const {
 void LinesOverPicture::RendererFreer::operator()(ass_renderer* renderer) const {
     ass_renderer_done(renderer);
 }
-void LinesOverPicture::CodecFreer::operator()(AVCodecContext* codec) const {
-    avcodec_free_context(&codec);
-}
 
 LinesOverPicture::LinesOverPicture() : library_(ass_library_init()) {
     if (!library_)
@@ -136,19 +133,15 @@ void LinesOverPicture::Draw(QImage& window, PictureSize drawn, const std::vector
     for (const std::string& line : lines) {
         // The file's reader hands its decoder what follows the two frame numbers.
         const std::string text = ParseTimingLine(line).Text;
-        AVPacket* packet = av_packet_alloc();
-        if (!packet || av_new_packet(packet, static_cast<int>(text.size())) < 0) {
-            av_packet_free(&packet);
+        const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+        if (!packet || av_new_packet(packet.get(), static_cast<int>(text.size())) < 0)
             throw Error("Out of memory");
-        }
         std::memcpy(packet->data, text.data(), text.size());
         packet->pts = 0;
         packet->duration = 1000;
         AVSubtitle subtitle{};
         int got = 0;
-        const int read = avcodec_decode_subtitle2(reader_.get(), &subtitle, &got, packet);
-        av_packet_free(&packet);
-        if (read < 0 || !got)
+        if (avcodec_decode_subtitle2(reader_.get(), &subtitle, &got, packet.get()) < 0 || !got)
             continue;
         for (unsigned i = 0; i < subtitle.num_rects; ++i)
             if (const char* event = subtitle.rects[i]->ass)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/PictureFit.h"
+#include "media/StreamDecoding.h"
 
 #include <QImage>
 
@@ -10,7 +11,6 @@
 
 struct ass_library;
 struct ass_renderer;
-struct AVCodecContext;
 
 namespace framequill {
 
@@ -36,9 +36,6 @@ private:
     };
     struct RendererFreer {
         void operator()(ass_renderer* renderer) const;
-    };
-    struct CodecFreer {
-        void operator()(AVCodecContext* codec) const;
     };
 
     std::unique_ptr<ass_library, LibraryFreer> library_;

@@ -354,6 +354,11 @@ bool MediaPlayer::Overlay(std::size_t picture, const std::shared_ptr<const Drawn
     return true;
 }
 
+void MediaPlayer::RedrawOverlay() {
+    if (overlaid_ && !Overlay(*overlaid_, cache_->Find(*overlaid_)))
+        CatchUp();
+}
+
 void MediaPlayer::SendMpvTo(std::size_t picture) {
     session_->Command({"seek", MpvSession::SecondsText(Grid().Seconds(picture)), "absolute+exact"});
     mpvHeading_ = picture;
@@ -613,14 +618,12 @@ std::optional<PictureSpan> MediaPlayer::PictureSpanOf(std::int32_t frame) const 
 // mpv draws the changed lines over its own picture; the picture drawn over it is drawn again with them.
 void MediaPlayer::ShowLines(const Script& lines) {
     preview_->SetLines(lines);
-    if (overlaid_ && !Overlay(*overlaid_, cache_->Find(*overlaid_)))
-        CatchUp();
+    RedrawOverlay();
 }
 
 void MediaPlayer::SetLinesShown(bool shown) {
     preview_->SetShown(shown);
-    if (overlaid_ && !Overlay(*overlaid_, cache_->Find(*overlaid_)))
-        CatchUp();
+    RedrawOverlay();
 }
 
 bool MediaPlayer::SeekPlayingOn(std::int32_t target) {

@@ -159,6 +159,8 @@ private:
     bool MoveFromCache(std::int32_t clamped);
     // Draws a kept picture over mpv's window, with the lines mpv would show over it; false when it cannot.
     bool Overlay(std::size_t picture, const std::shared_ptr<const DrawnPicture>& drawn);
+    // After the lines changed: draws the picture over mpv's again with them, or leaves it to mpv.
+    void RedrawOverlay();
     void SendMpvTo(std::size_t picture);
     void OnSeekEnded();
     // Waits until mpv shows the picture drawn over its window, and takes that picture away: what mpv

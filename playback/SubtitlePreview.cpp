@@ -6,7 +6,6 @@
 #include "script/ScriptFile.h"
 
 #include <algorithm>
-#include <optional>
 
 #include <cstdio>
 #include <fstream>
@@ -18,6 +17,7 @@ SubtitlePreview::SubtitlePreview()
     if (!folder_.isValid())
         throw Error("Cannot create a temporary folder for the subtitle preview");
     Write(subtitles_);
+    ReadFrames();
 }
 
 // Written beside and renamed over, so that the player never reads half a file. Not the script's save: the
@@ -46,6 +46,7 @@ void SubtitlePreview::SetLines(const Script& lines) {
         return;
     Write(subtitles);
     subtitles_ = std::move(subtitles);
+    ReadFrames();
     if (session_)
         session_->Command({"sub-reload"});
 }
@@ -60,29 +61,32 @@ void SubtitlePreview::SetShown(bool shown) {
     session_->Command({"sub-reload"});
 }
 
-std::vector<std::string> SubtitlePreview::LinesOn(const FrameGrid& grid, std::size_t picture) const {
-    std::vector<PlayersFrames> frames;
-    frames.reserve(subtitles_.size());
-    for (const std::string& line : subtitles_)
-        frames.push_back(FramesPlayersRead(line));
-    std::vector<std::size_t> shown;
-    for (std::size_t i = 0; i < subtitles_.size(); ++i) {
-        const auto [start, end] = frames[i];
-        std::optional<std::int32_t> until = end;
-        if (!until)
-            for (const PlayersFrames& other : frames)
-                if (other.start && *other.start > *start && (!until || *other.start < *until))
-                    until = other.start;
-        const std::size_t first = grid.PictureOrEnd(*start);
-        const std::size_t last = until ? grid.PictureOrEnd(*until) : grid.PictureCount();
-        if (first <= picture && picture < last)
-            shown.push_back(i);
+void SubtitlePreview::ReadFrames() {
+    frames_.clear();
+    // Every line of the file has a start: it holds timed lines only.
+    for (std::size_t line = 0; line < subtitles_.size(); ++line) {
+        const auto [start, end] = FramesPlayersRead(subtitles_[line]);
+        frames_.push_back({*start, end, line});
     }
-    std::stable_sort(shown.begin(), shown.end(),
-                     [&](std::size_t a, std::size_t b) { return *frames[a].start < *frames[b].start; });
+    std::stable_sort(frames_.begin(), frames_.end(),
+                     [](const LineFrames& a, const LineFrames& b) { return a.start < b.start; });
+    for (LineFrames& shown : frames_)
+        if (!shown.until) {
+            const auto later = std::upper_bound(
+                frames_.begin(), frames_.end(), shown.start,
+                [](std::int32_t start, const LineFrames& other) { return start < other.start; });
+            if (later != frames_.end())
+                shown.until = later->start;
+        }
+}
+
+std::vector<std::string> SubtitlePreview::LinesOn(const FrameGrid& grid, std::size_t picture) const {
     std::vector<std::string> lines;
-    for (const std::size_t i : shown)
-        lines.push_back(subtitles_[i]);
+    for (const LineFrames& shown : frames_) {
+        const std::size_t last = shown.until ? grid.PictureOrEnd(*shown.until) : grid.PictureCount();
+        if (grid.PictureOrEnd(shown.start) <= picture && picture < last)
+            lines.push_back(subtitles_[shown.line]);
+    }
     return lines;
 }
 

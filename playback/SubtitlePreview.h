@@ -4,6 +4,8 @@
 #include "script/Script.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,23 @@ public:
     std::vector<std::string> LinesOn(const FrameGrid& grid, std::size_t picture) const;
 
 private:
+    // A line of the file and the frames it shows from and until (none: on to the end), as players read it.
+    struct LineFrames {
+        std::int32_t start = 0;
+        std::optional<std::int32_t> until;
+        std::size_t line = 0;
+    };
+
     void Write(const Script& subtitles) const;
+    // Reads the lines' frames once, when the lines change, not at every picture drawn.
+    void ReadFrames();
 
     MpvSession* session_ = nullptr;
     QTemporaryDir folder_;
     std::string path_;
     Script subtitles_;
+    // In the order players read the lines.
+    std::vector<LineFrames> frames_;
     bool shown_ = true;
 };
 

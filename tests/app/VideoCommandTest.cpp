@@ -721,8 +721,7 @@ private slots:
         // What the program drew is what mpv draws once it is there.
         const auto sameOnceMpvIsThere = [&] {
             const QImage drawn = picture();
-            QTRY_VERIFY_WITH_TIMEOUT(!overlay->isVisible(), 10000);
-            QTest::qWait(100);
+            QVERIFY(MpvTookOver(overlay, 10000));
             ExpectAlike(drawn, picture());
         };
         for (int i = 0; i < 10; ++i)

@@ -192,8 +192,7 @@ private slots:
         step(frame);
         // mpv catches up: the picture it draws is the one the program drew.
         const QImage drawn = displayed();
-        QTRY_VERIFY_WITH_TIMEOUT(!overlay()->isVisible(), 3000);
-        QTest::qWait(100);
+        QVERIFY(MpvTookOver(overlay(), 3000));
         QCOMPARE(onScreen(), frame);
         ExpectAlike(drawn, displayed());
         QVERIFY(player()->WaitForNearbyPictures(std::chrono::seconds(20)));
@@ -218,8 +217,7 @@ private slots:
         player()->Seek(10);
         QVERIFY(overlay()->isVisible());
         const QImage drawn = displayed();
-        QTRY_VERIFY_WITH_TIMEOUT(!overlay()->isVisible(), 3000);
-        QTest::qWait(100);
+        QVERIFY(MpvTookOver(overlay(), 3000));
         ExpectAlike(drawn, displayed());
     }
 
@@ -246,8 +244,7 @@ private slots:
             player()->Seek(target);
             QVERIFY(overlay()->isVisible());
             const QImage drawn = displayed();
-            QTRY_VERIFY_WITH_TIMEOUT(!overlay()->isVisible(), 3000);
-            QTest::qWait(100);
+            QVERIFY(MpvTookOver(overlay(), 3000));
             ExpectAlike(drawn, displayed());
         }
         player()->Seek(13);
@@ -282,8 +279,7 @@ private slots:
             QCOMPARE(player()->Position(), target);
             const int ours = onScreen();
             madeUp += ours != target;
-            QTRY_VERIFY_WITH_TIMEOUT(!overlay()->isVisible(), 3000);
-            QTest::qWait(100);
+            QVERIFY(MpvTookOver(overlay(), 3000));
             QCOMPARE(onScreen(), ours);
         }
         QVERIFY(drawn > 20);
