@@ -11,6 +11,8 @@ constexpr std::array<char32_t, 32> kWindows1252High = {
     0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
 
+} // namespace
+
 bool IsUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
@@ -34,8 +36,6 @@ bool IsUtf8(std::string_view bytes) {
     }
     return true;
 }
-
-} // namespace
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {

@@ -10,6 +10,9 @@ namespace framequill {
 //   "caf\xc3\xa9" stays as it is; "caf\xe9 \x80" becomes "caf\xc3\xa9 \xe2\x82\xac".
 std::string AsUtf8(std::string_view bytes);
 
+// Whether the bytes are valid UTF-8 (overlong forms and surrogates are not).
+bool IsUtf8(std::string_view bytes);
+
 // Appends one character as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
 

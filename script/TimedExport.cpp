@@ -94,10 +94,9 @@ std::string Escaped(TimedFormat format, std::string_view text) {
 
 // A line's rows as players show them, each with the style its codes give it.
 std::vector<std::pair<std::string, Style>> StyledRows(std::string_view text) {
-    const std::string utf8 = AsUtf8(text);
     std::vector<std::pair<std::string, Style>> rows;
     Style subtitleStyle;
-    std::string_view rest = utf8;
+    std::string_view rest = text;
     for (;;) {
         const auto bar = rest.find('|');
         std::string_view row = rest.substr(0, bar);
@@ -160,7 +159,7 @@ std::string TimeText(TimedFormat format, std::int64_t units) {
 std::vector<std::string> VisibleRows(std::string_view text) {
     std::vector<std::string> rows;
     for (auto& [row, style] : StyledRows(text))
-        rows.push_back(std::move(row));
+        rows.push_back(AsUtf8(row));
     return rows;
 }
 

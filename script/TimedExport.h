@@ -25,7 +25,7 @@ struct PictureSpan {
 using PictureSpanOf = std::function<PictureSpan(std::int32_t frame)>;
 
 struct TimedText {
-    std::string bytes;    // the file, UTF-8
+    std::string bytes;    // the file, in the lines' own bytes
     std::size_t cues = 0; // lines written
     std::size_t leftOut = 0;
     // Cues whose start or end no value of the format's unit puts on its picture in every player.
@@ -39,7 +39,8 @@ struct TimedText {
 // the time on screen to the nearest unit and players that truncate it both place on that picture
 // (libass shows a cue while start <= now < end). The first picture's boundary is its own time, rounded
 // down. Text as players show the frame-numbered line: "|" breaks the line, the style codes become the
-// format's tags (see ConvertText), and text that is not valid UTF-8 is read as Windows-1252.
+// format's tags (see ConvertText); text is written as its bytes, so that 8-bit text of any code page
+// leaves as it came.
 TimedText ExportTimed(const Script& lines, TimedFormat format, const PictureSpanOf& spanOf);
 
 // The format's unit of time in seconds: a millisecond; ASS: a centisecond.

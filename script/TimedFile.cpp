@@ -8,7 +8,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <map>
+#include <initializer_list>
 
 namespace framequill {
 namespace {
@@ -66,159 +66,239 @@ Error LineError(std::size_t number, const std::string& what) {
     return Error("Line " + std::to_string(number) + ": " + what);
 }
 
-// A clock time: hours (when the format has them or they are given), minutes and seconds of two digits
-// each after the first field, and a fraction of a second. Milliseconds; none for anything else.
-std::optional<std::int64_t> ParseClock(std::string_view text, bool hoursRequired) {
-    std::array<std::string_view, 3> fields;
-    std::size_t count = 0;
-    for (;;) {
-        const auto colon = text.find(':');
-        if (count == fields.size())
+// A number as C's scanf reads "%d": white space, a sign and digits. Players' readers take times with it,
+// so that "-00" is 0, "5" after the seconds' comma is 5 ms and "61" is as many minutes. Where the number's
+// text begins (after the white space) and ends; none past nine digits, which no time has.
+struct ScannedNumber {
+    std::int64_t value = 0;
+    std::size_t begin = 0, end = 0;
+};
+
+std::optional<ScannedNumber> ScanNumber(std::string_view text, std::size_t at) {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        ++at;
+    ScannedNumber number{0, at, at};
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        ++at;
+    const std::size_t digits = at;
+    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
+        number.value = number.value * 10 + (text[at] - '0');
+        if (number.value > 999'999'999)
             return std::nullopt;
-        fields[count++] = text.substr(0, colon);
-        if (colon == std::string_view::npos)
-            break;
-        text.remove_prefix(colon + 1);
     }
-    if (count < 2 || (hoursRequired && count < 3))
+    if (at == digits)
         return std::nullopt;
-    std::string_view seconds = fields[count - 1];
-    std::string_view fraction;
-    if (const auto mark = seconds.find_first_of(",."); mark != std::string_view::npos) {
-        fraction = seconds.substr(mark + 1);
-        seconds = seconds.substr(0, mark);
-        if (!AllDigits(fraction))
-            return std::nullopt;
-    }
-    std::int64_t whole = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view field = i + 1 == count ? seconds : fields[i];
-        if (!AllDigits(field) || field.size() > 9 || (i > 0 && field.size() != 2))
-            return std::nullopt;
-        std::int64_t value = 0;
-        for (const char digit : field)
-            value = value * 10 + (digit - '0');
-        if (i > 0 && value >= 60)
-            return std::nullopt;
-        whole = whole * 60 + value;
-    }
+    number.value = negative ? -number.value : number.value;
+    number.end = at;
+    return number;
+}
+
+// A time in milliseconds and where its text lies.
+struct ScannedTime {
     std::int64_t milliseconds = 0;
-    for (std::size_t i = 0; i < 3; ++i)
-        milliseconds = milliseconds * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
-    return whole * 1000 + milliseconds;
+    std::size_t begin = 0, end = 0;
+};
+
+// Numbers read as "%d" with one character of a set between each two (an empty set: any character), the
+// last one counted in `unit` milliseconds and each before it worth sixty of the next, in seconds.
+std::optional<ScannedTime> ScanClock(std::string_view text, std::size_t at,
+                                     std::initializer_list<std::string_view> separators, int unit) {
+    std::int64_t seconds = 0, last = 0;
+    std::size_t begin = 0, index = 0;
+    for (auto separator = separators.begin();; ++separator, ++index) {
+        const auto number = ScanNumber(text, at);
+        if (!number)
+            return std::nullopt;
+        if (index == 0)
+            begin = number->begin;
+        at = number->end;
+        if (separator == separators.end()) {
+            last = number->value;
+            break;
+        }
+        seconds = seconds * 60 + number->value;
+        if (at >= text.size() || (!separator->empty() && separator->find(text[at]) == std::string_view::npos))
+            return std::nullopt;
+        ++at;
+    }
+    return ScannedTime{seconds * 1000 + last * unit, begin, at};
 }
 
-std::int64_t ClockOrError(std::string_view time, bool hoursRequired, std::size_t lineNumber) {
-    if (const auto milliseconds = ParseClock(time, hoursRequired))
-        return *milliseconds;
-    throw LineError(lineNumber, "the time " + std::string(time.empty() ? "(none)" : time) + " is not a time");
+// SubRip's "h:m:s,ms" (or "." for ","), each part a whole number.
+std::optional<ScannedTime> ScanSubRipTime(std::string_view text, std::size_t at) {
+    return ScanClock(text, at, {":", ":", ",."}, 1);
 }
 
-// A cue whose start and end are the given texts, parts of a line of the file.
-TimedCue CueAt(const TextLine& line, std::string_view start, std::string_view end, bool hoursRequired) {
+// WebVTT's "h:m:s.ms" or "m:s.ms".
+std::optional<ScannedTime> ScanWebVttTime(std::string_view text, std::size_t at) {
+    if (auto time = ScanClock(text, at, {":", ":", "."}, 1))
+        return time;
+    return ScanClock(text, at, {":", "."}, 1);
+}
+
+// ASS's "h:m:s.cs": hundredths after any one character.
+std::optional<ScannedTime> ScanAssTime(std::string_view text, std::size_t at) {
+    return ScanClock(text, at, {":", ":", ""}, 10);
+}
+
+// A cue of the file's line with the times scanned from its content.
+TimedCue CueAt(const TextLine& line, const ScannedTime& start, const ScannedTime& end) {
     TimedCue cue;
     cue.lineNumber = line.number;
-    cue.start = ClockOrError(start, hoursRequired, line.number);
-    cue.end = ClockOrError(end, hoursRequired, line.number);
-    cue.startAt = line.at + static_cast<std::size_t>(start.data() - line.content.data());
-    cue.startLength = start.size();
-    cue.endAt = line.at + static_cast<std::size_t>(end.data() - line.content.data());
-    cue.endLength = end.size();
+    cue.start = start.milliseconds;
+    cue.end = end.milliseconds;
+    cue.startAt = line.at + start.begin;
+    cue.startLength = start.end - start.begin;
+    cue.endAt = line.at + end.begin;
+    cue.endLength = end.end - end.begin;
     return cue;
 }
 
-// A line "start --> end[ settings]" of SubRip or WebVTT made the times of a cue.
-TimedCue ReadTimes(const TextLine& line, bool hoursRequired) {
+// A SubRip line "start --> end" as players read it, with anything after the end (positions) ignored.
+std::optional<TimedCue> SubRipTimes(const TextLine& line) {
     const std::string_view content = line.content;
+    const auto start = ScanSubRipTime(content, 0);
+    if (!start)
+        return std::nullopt;
+    std::size_t at = start->end;
+    while (at < content.size() && std::isspace(static_cast<unsigned char>(content[at])))
+        ++at;
+    if (content.substr(at, kArrow.size()) != kArrow)
+        return std::nullopt;
+    const auto end = ScanSubRipTime(content, at + kArrow.size());
+    if (!end)
+        return std::nullopt;
+    return CueAt(line, *start, *end);
+}
+
+// A WebVTT line "start --> end[ settings]".
+std::optional<TimedCue> WebVttTimes(const TextLine& line) {
+    const std::string_view content = line.content;
+    const auto start = ScanWebVttTime(content, 0);
     const auto arrow = content.find(kArrow);
-    if (arrow == std::string_view::npos)
-        throw LineError(line.number, "no \"-->\" between the start and the end");
-    const std::string_view before = content.substr(0, arrow);
-    const std::string_view start = Trimmed(before);
-    std::string_view after = content.substr(arrow + kArrow.size());
-    const std::size_t endFrom = after.find_first_not_of(" \t");
-    after = endFrom == std::string_view::npos ? std::string_view() : after.substr(endFrom);
-    return CueAt(line, start, after.substr(0, after.find_first_of(" \t")), hoursRequired);
+    if (!start || arrow == std::string_view::npos)
+        return std::nullopt;
+    std::size_t at = arrow + kArrow.size();
+    while (at < content.size() && (content[at] == ' ' || content[at] == '\t'))
+        ++at;
+    const auto end = ScanWebVttTime(content, at);
+    if (!end)
+        return std::nullopt;
+    return CueAt(line, *start, *end);
 }
 
-void RequireOrder(const TimedCue& cue, std::string_view text) {
-    if (cue.end < cue.start)
-        throw LineError(cue.lineNumber, "the end " + std::string(text.substr(cue.endAt, cue.endLength)) +
-                                            " is before the start " +
-                                            std::string(text.substr(cue.startAt, cue.startLength)));
+// A number line as players' SubRip reader takes one before a cue's times: text that starts with a whole
+// number not below zero.
+bool StartsWithNumber(std::string_view text) {
+    const auto number = ScanNumber(text, 0);
+    return number && number->value >= 0;
 }
 
-// SubRip and WebVTT: blocks between blank lines, each an optional identifier, the times and the rows of
-// text. WebVTT's header and its NOTE, STYLE and REGION blocks are no cues.
-std::vector<TimedCue> ReadBlocks(std::string_view text, TimedFormat format) {
-    const bool vtt = format == TimedFormat::WebVtt;
-    const std::vector<TextLine> lines = LinesOf(text);
-    std::vector<TimedCue> cues;
-    std::size_t i = 0;
-    if (vtt) {
-        if (lines.empty() || !lines[0].content.starts_with("WEBVTT"))
-            throw LineError(1, "a WebVTT file starts with \"WEBVTT\"");
-        while (i < lines.size() && !Blank(lines[i]))
-            ++i;
-    }
-    while (i < lines.size()) {
+void AppendRow(TimedCue& cue, std::string_view row) {
+    if (!cue.text.empty())
+        cue.text += '|';
+    cue.text += row;
+}
+
+// The blocks between blank lines, each as the lines it spans.
+std::vector<std::pair<std::size_t, std::size_t>> BlocksOf(const std::vector<TextLine>& lines,
+                                                          std::size_t from) {
+    std::vector<std::pair<std::size_t, std::size_t>> blocks;
+    for (std::size_t i = from; i < lines.size();) {
         if (Blank(lines[i])) {
             ++i;
             continue;
         }
-        const std::string_view first = Trimmed(lines[i].content);
-        if (vtt && (first.starts_with("NOTE") || first.starts_with("STYLE") || first.starts_with("REGION")) &&
-            first.find(kArrow) == std::string_view::npos) {
-            while (i < lines.size() && !Blank(lines[i]))
-                ++i;
-            continue;
-        }
-        std::size_t timing = i;
-        if (first.find(kArrow) == std::string_view::npos) {
-            // An identifier: in SubRip the cue's number.
-            if (!vtt && !AllDigits(first))
-                throw LineError(lines[i].number, "\"" + std::string(first.substr(0, 40)) +
-                                                     "\" is neither a cue's number nor its times");
-            if (i + 1 >= lines.size() || Blank(lines[i + 1]))
-                throw LineError(lines[i].number,
-                                "the cue " + std::string(first.substr(0, 40)) + " has no times");
-            timing = i + 1;
-        }
-        TimedCue cue = ReadTimes(lines[timing], !vtt);
-        RequireOrder(cue, text);
-        std::size_t row = timing + 1;
-        for (; row < lines.size() && !Blank(lines[row]); ++row) {
-            if (row > timing + 1)
-                cue.text += '|';
-            cue.text += lines[row].content;
-        }
-        cues.push_back(std::move(cue));
-        i = row;
+        std::size_t end = i;
+        while (end < lines.size() && !Blank(lines[end]))
+            ++end;
+        blocks.emplace_back(i, end);
+        i = end;
     }
-    return cues;
+    return blocks;
 }
 
-// ASS and SSA: the Dialogue lines of [Events], their fields named by its Format line; the Text field is
-// the last and takes the rest of the line, commas and all.
-std::vector<TimedCue> ReadEvents(std::string_view text) {
-    const std::vector<TextLine> lines = LinesOf(text);
-    std::vector<TimedCue> cues;
-    bool inEvents = false, sawEvents = false;
-    // Where the Format line puts the times, and how many fields a Dialogue line has.
+// A block with no times: the text of the cue before when that cue has none yet (its text came after a
+// blank line, which players read past), else kept as it is.
+void TextOrUnread(TimedFile& file, const std::vector<TextLine>& lines, std::size_t from, std::size_t to) {
+    if (!file.cues.empty() && file.cues.back().text.empty()) {
+        for (std::size_t row = from; row < to; ++row)
+            AppendRow(file.cues.back(), lines[row].content);
+        return;
+    }
+    file.unreadLines.push_back(lines[from].number);
+}
+
+// SubRip: every line players read as "start --> end" begins a cue, whatever stands before it in its
+// block (a number, "dix"); the rows after it are its text up to the block's end, or up to the next cue's
+// times, less a number line just before them.
+void ReadSubRip(TimedFile& file) {
+    const std::vector<TextLine> lines = LinesOf(file.text);
+    for (const auto& [from, to] : BlocksOf(lines, 0)) {
+        std::vector<std::pair<std::size_t, TimedCue>> timed;
+        for (std::size_t i = from; i < to; ++i)
+            if (auto cue = SubRipTimes(lines[i]))
+                timed.emplace_back(i, std::move(*cue));
+        if (timed.empty()) {
+            TextOrUnread(file, lines, from, to);
+            continue;
+        }
+        for (std::size_t k = 0; k < timed.size(); ++k) {
+            TimedCue& cue = timed[k].second;
+            std::size_t rowsEnd = k + 1 < timed.size() ? timed[k + 1].first : to;
+            if (k + 1 < timed.size() && rowsEnd > timed[k].first + 1 &&
+                StartsWithNumber(lines[rowsEnd - 1].content))
+                --rowsEnd;
+            for (std::size_t row = timed[k].first + 1; row < rowsEnd; ++row)
+                AppendRow(cue, lines[row].content);
+            file.cues.push_back(std::move(cue));
+        }
+    }
+}
+
+// WebVTT: blocks of an optional identifier, the times and the rows of text; the header and the NOTE,
+// STYLE and REGION blocks are no cues.
+void ReadWebVtt(TimedFile& file) {
+    const std::vector<TextLine> lines = LinesOf(file.text);
+    if (lines.empty() || !lines[0].content.starts_with("WEBVTT"))
+        throw LineError(1, "a WebVTT file starts with \"WEBVTT\"");
+    std::size_t header = 0;
+    while (header < lines.size() && !Blank(lines[header]))
+        ++header;
+    for (const auto& [from, to] : BlocksOf(lines, header)) {
+        const std::string_view first = lines[from].content;
+        if (first.starts_with("NOTE") || first.starts_with("STYLE") || first.starts_with("REGION"))
+            continue;
+        const std::size_t timing = first.find(kArrow) == std::string_view::npos ? from + 1 : from;
+        auto cue = timing < to ? WebVttTimes(lines[timing]) : std::nullopt;
+        if (!cue) {
+            TextOrUnread(file, lines, from, to);
+            continue;
+        }
+        for (std::size_t row = timing + 1; row < to; ++row)
+            AppendRow(*cue, lines[row].content);
+        file.cues.push_back(std::move(*cue));
+    }
+}
+
+// ASS and SSA: the Dialogue lines, their fields named by the Format line of [Events] (Layer, Start, End
+// and seven more without one); the Text field is the last and takes the rest of the line, commas and all.
+// A Dialogue line whose times players do not read is kept as it is.
+void ReadAss(TimedFile& file) {
+    const std::vector<TextLine> lines = LinesOf(file.text);
+    bool sawEvents = false;
     struct Fields {
         std::size_t start, end, count;
     };
-    std::optional<Fields> fields;
+    Fields fields{1, 2, 10};
     for (const TextLine& line : lines) {
         const std::string_view content = Trimmed(line.content);
         if (content.starts_with('[')) {
-            inEvents = StartsWithNoCase(content, "[Events]");
-            sawEvents |= inEvents;
+            sawEvents |= StartsWithNoCase(content, "[Events]");
             continue;
         }
-        if (!inEvents)
-            continue;
-        if (StartsWithNoCase(content, "Format:")) {
+        if (StartsWithNoCase(content, "Format:") && sawEvents) {
             std::string_view names = content.substr(7);
             std::optional<std::size_t> start, end;
             std::size_t index = 0;
@@ -240,30 +320,38 @@ std::vector<TimedCue> ReadEvents(std::string_view text) {
         }
         if (!StartsWithNoCase(content, "Dialogue:"))
             continue;
-        if (!fields)
-            throw LineError(line.number, "a Dialogue line comes before the Format line of [Events]");
         std::string_view rest = content.substr(9);
-        while (!rest.empty() && rest.front() == ' ')
-            rest.remove_prefix(1);
         std::vector<std::string_view> values;
-        for (std::size_t field = 0; field + 1 < fields->count; ++field) {
+        for (std::size_t field = 0; field + 1 < fields.count; ++field) {
             const auto comma = rest.find(',');
             if (comma == std::string_view::npos)
-                throw LineError(line.number, "the Dialogue line has fewer fields than the Format line names");
+                break;
             values.push_back(rest.substr(0, comma));
             rest.remove_prefix(comma + 1);
         }
         values.push_back(rest);
-        TimedCue cue = CueAt(line, Trimmed(values[fields->start]), Trimmed(values[fields->end]), true);
+        // A time is the whole of its field, as players read it.
+        const auto timeIn = [&](std::size_t field) -> std::optional<ScannedTime> {
+            if (field + 1 >= values.size())
+                return std::nullopt;
+            const std::string_view value = Trimmed(values[field]);
+            const std::size_t at = static_cast<std::size_t>(value.data() - line.content.data());
+            auto time = ScanAssTime(line.content, at);
+            if (!time || time->end != at + value.size())
+                return std::nullopt;
+            return time;
+        };
+        const auto start = timeIn(fields.start), end = timeIn(fields.end);
+        if (!start || !end) {
+            file.unreadLines.push_back(line.number);
+            continue;
+        }
+        TimedCue cue = CueAt(line, *start, *end);
         cue.text = values.back();
-        RequireOrder(cue, text);
-        cues.push_back(std::move(cue));
+        file.cues.push_back(std::move(cue));
     }
-    if (!sawEvents)
+    if (!sawEvents && file.cues.empty())
         throw LineError(lines.size(), "the file ends without an [Events] section");
-    if (!fields)
-        throw LineError(lines.size(), "the [Events] section has no Format line");
-    return cues;
 }
 
 void AppendUtf16(std::string& out, char32_t c, bool bigEndian) {
@@ -324,7 +412,7 @@ struct Decoded {
     std::string text;
 };
 
-// A mark of UTF-8 followed by what is no UTF-8 is kept as it is, the rest read as Windows-1252.
+// UTF-16 becomes UTF-8; any other text is kept as its bytes, which only the list's display decodes.
 Decoded Decode(std::string_view bytes) {
     if (bytes.starts_with("\xFF\xFE"))
         return {TextStorage::Utf16LittleEndian, false, FromUtf16(bytes.substr(2), false)};
@@ -332,44 +420,17 @@ Decoded Decode(std::string_view bytes) {
         return {TextStorage::Utf16BigEndian, false, FromUtf16(bytes.substr(2), true)};
     const bool mark = bytes.starts_with(kUtf8Mark);
     const std::string_view rest = mark ? bytes.substr(kUtf8Mark.size()) : bytes;
-    std::string text = AsUtf8(rest);
-    return {text == rest ? TextStorage::Utf8 : TextStorage::Windows1252, mark, std::move(text)};
+    return {IsUtf8(rest) ? TextStorage::Utf8 : TextStorage::EightBit, mark, std::string(rest)};
 }
 
 std::string Encode(const std::string& text, TextStorage storage) {
-    switch (storage) {
-    case TextStorage::Utf8:
+    if (storage != TextStorage::Utf16LittleEndian && storage != TextStorage::Utf16BigEndian)
         return text;
-    case TextStorage::Utf16LittleEndian:
-    case TextStorage::Utf16BigEndian: {
-        const bool bigEndian = storage == TextStorage::Utf16BigEndian;
-        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-        for (std::size_t at = 0; at < text.size();)
-            AppendUtf16(out, NextCharacter(text, at), bigEndian);
-        return out;
-    }
-    case TextStorage::Windows1252: {
-        // Every character of text read as Windows-1252 has its byte: the reading's own table, reversed.
-        static const std::map<char32_t, char> bytes = [] {
-            std::map<char32_t, char> table;
-            for (int byte = 0x80; byte <= 0xFF; ++byte) {
-                const std::string utf8 = AsUtf8(std::string(1, static_cast<char>(byte)));
-                std::size_t at = 0;
-                table[NextCharacter(utf8, at)] = static_cast<char>(byte);
-            }
-            return table;
-        }();
-        std::string out;
-        out.reserve(text.size());
-        for (std::size_t at = 0; at < text.size();) {
-            const char32_t c = NextCharacter(text, at);
-            const auto found = bytes.find(c);
-            out += c < 0x80 ? static_cast<char>(c) : found != bytes.end() ? found->second : '?';
-        }
-        return out;
-    }
-    }
-    return text;
+    const bool bigEndian = storage == TextStorage::Utf16BigEndian;
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (std::size_t at = 0; at < text.size();)
+        AppendUtf16(out, NextCharacter(text, at), bigEndian);
+    return out;
 }
 
 } // namespace
@@ -415,8 +476,26 @@ std::optional<TimedFormat> TimedFormatOf(std::string_view bytes, std::string_vie
 
 TimedFile ReadTimedFile(std::string_view bytes, TimedFormat format) {
     Decoded decoded = Decode(bytes);
-    TimedFile file{format, decoded.storage, decoded.utf8Mark, std::move(decoded.text), {}};
-    file.cues = format == TimedFormat::Ass ? ReadEvents(file.text) : ReadBlocks(file.text, format);
+    TimedFile file{format, decoded.storage, decoded.utf8Mark, std::move(decoded.text), {}, {}};
+    if (format == TimedFormat::Ass)
+        ReadAss(file);
+    else if (format == TimedFormat::WebVtt)
+        ReadWebVtt(file);
+    else
+        ReadSubRip(file);
+    // A file of which players read nothing is no timed file at all (a saved web page): said at its first
+    // block.
+    if (file.cues.empty() && !file.unreadLines.empty()) {
+        const std::vector<TextLine> lines = LinesOf(file.text);
+        const auto quoted = [](std::string_view text) {
+            return "\"" + AsUtf8(Trimmed(text).substr(0, 60)) + "\"";
+        };
+        for (std::size_t i = file.unreadLines.front() - 1; i < lines.size() && !Blank(lines[i]); ++i)
+            if (lines[i].content.find(kArrow) != std::string_view::npos)
+                throw LineError(lines[i].number, quoted(lines[i].content) + " holds no times players read");
+        throw LineError(file.unreadLines.front(), quoted(lines[file.unreadLines.front() - 1].content) +
+                                                      " is neither a cue's number nor its times");
+    }
     return file;
 }
 

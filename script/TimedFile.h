@@ -13,8 +13,9 @@
 
 namespace framequill {
 
-// How a file's text is stored, so that it is written back in the same bytes.
-enum class TextStorage { Utf8, Utf16LittleEndian, Utf16BigEndian, Windows1252 };
+// How a file's text is stored, so that it is written back in the same bytes. 8-bit text of any code page
+// is held as its bytes, as a frame-numbered file's lines are.
+enum class TextStorage { Utf8, Utf16LittleEndian, Utf16BigEndian, EightBit };
 
 // One cue of a SubRip, WebVTT or ASS file: its times in milliseconds, its text as the list shows it, and
 // where its time texts lie in the file's text, so that new times replace exactly them.
@@ -30,8 +31,9 @@ struct TimedCue {
     std::size_t endAt = 0, endLength = 0;
 };
 
-// A subtitle file with times, read so that it can be written back: its text as UTF-8, how it was stored,
-// and its cues in file order. Everything but the cues' times is kept as it was read.
+// A subtitle file with times, read so that it can be written back: its text (UTF-16 made UTF-8, anything
+// else as its bytes), how it was stored, and its cues in file order. Everything but the cues' times is
+// kept as it was read, the blocks players read no cue from included.
 struct TimedFile {
     TimedFormat format = TimedFormat::SubRip;
     TextStorage storage = TextStorage::Utf8;
@@ -39,6 +41,8 @@ struct TimedFile {
     bool utf8Mark = false;
     std::string text;
     std::vector<TimedCue> cues;
+    // The first line (from 1) of each block or Dialogue line that players read no cue from.
+    std::vector<std::size_t> unreadLines;
 };
 
 // Which kind of timed file the bytes are, told by their content: "WEBVTT" first is WebVTT, a section in
@@ -47,9 +51,14 @@ struct TimedFile {
 // (.srt, .vtt, .ass, .ssa), so that reading it says what is wrong; else it is no timed file (none).
 std::optional<TimedFormat> TimedFormatOf(std::string_view bytes, std::string_view fileName);
 
-// Reads a timed file. Throws Error with the line and what is wrong ("Line 37: the time 00:01:xx,500 is not
-// a time") for a time that is not one, a missing "-->", an end before its start, ASS without [Events] or
-// without its Format line. Overlapping, out-of-order and empty cues are read as they are.
+// Reads a timed file as FFmpeg's readers (and so the players) read it: the same cues at the same times,
+// each part of a time a whole number ("00:00:01,97" is 1.097 s in SubRip, "0:00:01.5" 1.05 s in ASS), a
+// SubRip cue's number line any text. A block that holds no times players read is kept unread (its first
+// line in unreadLines), or is the text of the cue before when that has none (text after a blank line).
+// Cues that end before they start, overlap or come out of order are read as they are. Throws Error with
+// the line and what is wrong when players would read no cue at all from the file ("Line 1: "<html>" is
+// neither a cue's number nor its times"), for a WebVTT file without its "WEBVTT", for ASS without
+// [Events] and for a Format line without Start or End.
 TimedFile ReadTimedFile(std::string_view bytes, TimedFormat format);
 
 // The frame number of the first picture players show a cue on that starts (or ends) at a time in

@@ -100,7 +100,7 @@ TEST(TimedExport, WritesEachFormatWithTheTimedLinesOnly) {
               std::string::npos);
 }
 
-TEST(TimedExport, StyleCodesBecomeTheFormatsTagsAndTextBecomesUtf8) {
+TEST(TimedExport, StyleCodesBecomeTheFormatsTagsAndTextKeepsItsBytes) {
     const struct {
         std::string text;
         std::string srt, vtt, ass;
@@ -112,7 +112,10 @@ TEST(TimedExport, StyleCodesBecomeTheFormatsTagsAndTextBecomesUtf8) {
         {"{f:Arial}{s:20}plain", "plain", "plain", "plain"},
         {"a {y:i} b", "a {y:i} b", "a {y:i} b", "a \\{y:i\\} b"}, // codes count only at a line's start
         {"1 < 2 & 3", "1 < 2 & 3", "1 &lt; 2 &amp; 3", "1 < 2 & 3"},
-        {"caf\xe9 \x80", "caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+        // 8-bit text of any code page leaves as it came: Hungarian (1250), Arabic (1256).
+        {"Kaer Morhenb\xf5l", "Kaer Morhenb\xf5l", "Kaer Morhenb\xf5l", "Kaer Morhenb\xf5l"},
+        {"{y:i}\xe3\xc7\xd1\xcd\xc8\xc7", "<i>\xe3\xc7\xd1\xcd\xc8\xc7</i>",
+         "<i>\xe3\xc7\xd1\xcd\xc8\xc7</i>", "{\\i1}\xe3\xc7\xd1\xcd\xc8\xc7"},
         {"caf\xc3\xa9", "caf\xc3\xa9", "caf\xc3\xa9", "caf\xc3\xa9"},
     };
     const PictureSpanOf spans = Steady(25);
