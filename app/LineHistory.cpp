@@ -159,6 +159,7 @@ void LineHistory::Rebase(const std::string& path) {
 
 void LineHistory::Began(const std::string& textPath) {
     stack_->clear();
+    postponed_.reset();
     Rebase(textPath);
 }
 
@@ -183,7 +184,14 @@ void LineHistory::RemoveJournal() {
 void LineHistory::Saved(const std::string& path) {
     if (!base_.empty() && !journalKept_)
         RemoveJournal();
+    const bool toldOfPostponed = told_ && postponed_ && path == base_;
     Rebase(path);
+    // The journal left for the user to decide on stays until they do, whatever the lines are saved as
+    // meanwhile: saved under its file's name, they cannot be journaled beside it.
+    if (postponed_ && JournalPath() == *postponed_) {
+        RefuseBesidePostponed(toldOfPostponed);
+        return;
+    }
     // What a journal of the file saved to kept was made on the file the save replaced.
     try {
         if (auto held = HeldJournal::Open(JournalPath(), false))
@@ -276,10 +284,15 @@ void LineHistory::Discarded() {
 
 void LineHistory::Postponed() {
     found_.reset();
+    postponed_ = JournalPath();
+    RefuseBesidePostponed(false);
+}
+
+void LineHistory::RefuseBesidePostponed(bool told) {
     Refuse(
         "Changes cannot be kept for recovery: the unsaved lines of an earlier run stay in the journal of " +
             base_ + " until they are recovered or discarded",
-        false, true);
+        told, true);
 }
 
 } // namespace framequill

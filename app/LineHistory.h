@@ -70,8 +70,9 @@ public:
     void Recovered(const RecoveryOffer& offer);
     // The recovered lines are not wanted: the journal goes.
     void Discarded();
-    // The user decides later: the journal stays as it is, offered again when the file is read; changes
-    // made meanwhile cannot be kept for recovery, which the first of them says.
+    // The user decides later: the journal stays as it is, offered again when the file is read, and no
+    // save of the lines removes it; changes made meanwhile cannot be kept for recovery beside it, which
+    // the first of them says.
     void Postponed();
 
     // No step was made since the lines were read: nothing to undo or redo.
@@ -91,6 +92,8 @@ private:
     // Changes are not kept from now on; the reason is told with the next change unless already told.
     // journalKept: the journal on disk is another run's, or the user's to decide on: a save keeps it.
     void Refuse(std::string reason, bool told, bool journalKept = false);
+    // Changes are not kept while the journal left for the user to decide on is the current file's.
+    void RefuseBesidePostponed(bool told);
     // The journal of the current file goes, when no other run holds it: the lines were saved.
     void RemoveJournal();
     // A new file's history begins.
@@ -106,6 +109,8 @@ private:
     std::optional<JournalHeader> header_;
     // The journal found as the file was read, held while the user decides about it.
     std::optional<HeldJournal> found_;
+    // The journal the user left to decide on later (Later), kept until the next text file is read.
+    std::optional<std::filesystem::path> postponed_;
     std::unique_ptr<JournalWriter> journal_;
     // Why changes cannot be kept, and whether the user was told.
     std::optional<std::string> refused_;

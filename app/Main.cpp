@@ -412,7 +412,7 @@ void TMainForm::bttTxtFileClick() {
     try {
         if (const auto format = TimedFormatOf(bytes, OpenDialog1.FileName)) {
             try {
-                imported = ImportedTimes{ReadTimedFile(bytes, *format), {}};
+                imported = ImportedTimes{ReadTimedFile(bytes, *format), {}, OpenDialog1.FileName, false};
             } catch (const Error&) {
                 // The lines shown stay those of the file named before.
                 edTxtFile->setText(shownBefore);
@@ -432,6 +432,21 @@ void TMainForm::bttTxtFileClick() {
     script_->SetLines(std::move(lines));
     history_->Began(OpenDialog1.FileName);
     recoveryWaits_ = !onPictures;
+    if (imported_ && !imported_->file.unreadLines.empty()) {
+        const std::size_t unread = imported_->file.unreadLines.size(), first = imported_->file.unreadLines[0];
+        QMessageBox::information(
+            this, "Framequill",
+            unread == 1
+                ? QString("1 block of %1 holds no cue that players read, at line %2: it is kept as it is "
+                          "and saved back under the file's own name.")
+                      .arg(edTxtFile->text())
+                      .arg(first)
+                : QString("%1 blocks of %2 hold no cue that players read, the first at line %3: they are "
+                          "kept as they are and saved back under the file's own name.")
+                      .arg(unread)
+                      .arg(edTxtFile->text())
+                      .arg(first));
+    }
     if (recoveryWaits_) {
         QMessageBox::information(
             this, "Framequill",
@@ -452,6 +467,7 @@ bool TMainForm::MakeImportedLines(framequill::Script& lines) {
                                   })
                      : UntimedLines(imported_->file);
     imported_->made = lines;
+    imported_->onPictures = pictures != nullptr;
     if (split > 0)
         QMessageBox::information(
             this, "Framequill",
@@ -526,17 +542,33 @@ void TMainForm::OfferRecovery() {
 }
 
 void TMainForm::bttSaveClick() {
-    // A timed file is proposed under its own name: saving it there changes only what was re-timed.
-    SaveDialog1.FileName =
-        imported_ ? edTxtFile->text().toStdString() : ProposeSaveName(edTxtFile->text().toStdString());
+    // A timed file is proposed under its own name (not a name whose read failed since): saving it there
+    // changes only what was re-timed.
+    SaveDialog1.FileName = imported_ ? imported_->path : ProposeSaveName(edTxtFile->text().toStdString());
     if (!SaveDialog1.Execute(this, dialogRunner_))
         return;
     // The name says the kind of file written; any name but a SubRip, WebVTT or ASS one is frame-numbered.
-    if (const auto format = TimedFormatOf({}, SaveDialog1.FileName))
+    if (const auto format = TimedFormatOf({}, SaveDialog1.FileName)) {
         SaveFileSafely(SaveDialog1.FileName, TimedBytes(*format));
-    else
+    } else {
+        // A timed file's lines have no frames before a video gives them its pictures: written now, every
+        // time would be lost.
+        if (imported_ && !imported_->onPictures)
+            throw Error("Open the video first: the times of " + imported_->path +
+                        " become frames on its pictures");
         SaveScriptFile(SaveDialog1.FileName, script_->Lines());
+    }
     history_->Saved(SaveDialog1.FileName);
+    const auto& lines = script_->Lines();
+    const auto backwards = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        const PlayersFrames frames = FramesPlayersRead(line);
+        return frames.start && frames.end && *frames.end < *frames.start;
+    });
+    if (backwards > 0)
+        QMessageBox::information(this, "Framequill",
+                                 backwards == 1
+                                     ? QString("Saved. 1 line ends before it starts.")
+                                     : QString("Saved. %1 lines end before they start.").arg(backwards));
 }
 
 void TMainForm::AttachVideoWindow(TFormVideo& video) {

@@ -173,6 +173,9 @@ private:
     struct ImportedTimes {
         TimedFile file;
         framequill::Script made;
+        std::string path;
+        // The lines were made on a video's pictures; before one is opened they have no frames.
+        bool onPictures = false;
     };
     std::optional<ImportedTimes> imported_;
     // The lines as they were read (a timed file's: as they were put on the pictures), which a sync

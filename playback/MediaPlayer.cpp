@@ -7,6 +7,7 @@
 #include "playback/PictureOverlay.h"
 #include "playback/SubtitlePreview.h"
 #include "playback/VideoOpening.h"
+#include "script/TextEncoding.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -341,6 +342,10 @@ bool MediaPlayer::Overlay(std::size_t picture, const std::shared_ptr<const Drawn
         // Lines shown together stack where libass placed them in the pictures mpv drew before, which
         // only mpv knows: it draws them.
         if (lines.size() > 1)
+            return false;
+        // FFmpeg's reader of the lines takes UTF-8 only; mpv reads other text in the code page it finds
+        // for the file, and draws it.
+        if (!lines.empty() && !IsUtf8(lines.front()))
             return false;
         if (!lines.empty()) {
             if (!lines_)

@@ -1167,7 +1167,8 @@ private slots:
         std::ofstream(bad.toStdString(), std::ios::binary) << "1\n00:00:01,000 --> 00:01:xx,500\nText\n";
         const auto boxes = loadFile(bad);
         QCOMPARE(boxes.size(), std::size_t(1));
-        QCOMPARE(boxes[0].text, QString("Line 2: the time 00:01:xx,500 is not a time."));
+        QCOMPARE(boxes[0].text,
+                 QString("Line 2: \"00:00:01,000 --> 00:01:xx,500\" holds no times players read."));
         QCOMPARE(MainForm->Script().Lines(), (framequill::Script{"{1}{2}kept"}));
         QCOMPARE(MainForm->edTxtFile->text(), folder_.filePath("lines.txt"));
 
@@ -1193,6 +1194,89 @@ private slots:
             splitTold[0].text.startsWith("1 of the file's times fall where players disagree on the picture"),
             qPrintable(splitTold[0].text));
         QCOMPARE(Frames(line(0)).first, 1);
+    }
+
+    // A real file's slips, on the roads where they lost work: a block that players read no cue from is kept
+    // and told once, and comes back byte for byte; a frame-numbered save before a video gives the times
+    // frames is refused instead of writing every line "{}{}"; Begin after a line's end is saved with a word,
+    // and the file it makes is read again.
+    void timedFilesWithSlipsLoseNothing() {
+        const QString timed = folder_.filePath("slips.srt");
+        const std::string original = "1\r\n00:00:00,50 --> 00:00:01,000\r\nOne\r\n\r\n"
+                                     "2\r\n00:00:01,200 - > 00:00:01,400\r\nbroken\r\n\r\n"
+                                     "dix\r\n00:00:01,500 --> 00:00:02,000\r\nTwo\r\n";
+        std::ofstream(timed.toStdString(), std::ios::binary) << original;
+        auto boxes = loadFile(timed);
+        QCOMPARE(boxes.size(), std::size_t(2));
+        QCOMPARE(boxes[0].text,
+                 QString("1 block of %1 holds no cue that players read, at line 5: it is kept as "
+                         "it is and saved back under the file's own name.")
+                     .arg(timed));
+        QCOMPARE(MainForm->Script().Lines(), (framequill::Script{"{}{}One", "{}{}Two"}));
+        const QString microDvd = folder_.filePath("slips.sub");
+        boxes = saveAs(microDvd);
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text,
+                 QString("Open the video first: the times of %1 become frames on its pictures.").arg(timed));
+        QVERIFY(!QFile::exists(microDvd));
+
+        openVideo("mpeg4.avi");
+        const FrameGrid& grid = *player().Pictures();
+        // ",50" is 50 ms, as players read it.
+        QCOMPARE(Frames(line(0)).first, grid.NumberFromTime(50).number);
+        QVERIFY(saveAs(timed).empty());
+        QCOMPARE(readFile(timed.toStdString()), original);
+
+        select(0);
+        goTo(Frames(line(0)).second + 5);
+        select(0);
+        MainForm->bttMarkBeginningClick();
+        boxes = saveAs(timed);
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, QString("Saved. 1 line ends before it starts."));
+        const framequill::Script stamped = MainForm->Script().Lines();
+        QVERIFY(loadFile(timed).size() == 1);
+        QCOMPARE(MainForm->Script().Lines(), stamped);
+    }
+
+    // 8-bit text of three code pages leaves the program as the bytes it came in: saved frame-numbered
+    // and exported; a step onto a picture of a line that is not UTF-8 shows the picture mpv draws, with
+    // the line as mpv reads it.
+    void eightBitTextLeavesAsItCame() {
+        const struct {
+            const char* name;
+            std::string text;
+        } pages[] = {{"1250.srt", "Kaer Morhenb\xf5l"},
+                     {"1256.srt", "\xe3\xc7\xd1\xcd\xc8\xc7 \xc7\xe1\xda\xc7\xe1\xe3"},
+                     {"1252.srt", "Gr\xfc\xdf Gott, \x93na\xefve\x94"}};
+        openVideo("mpeg4.avi");
+        for (const auto& page : pages) {
+            const QString timed = folder_.filePath(page.name);
+            std::ofstream(timed.toStdString(), std::ios::binary)
+                << "1\r\n00:00:00,500 --> 00:00:02,000\r\n" + page.text + "\r\n";
+            QVERIFY(loadFile(timed).empty());
+            QVERIFY2(line(0).ends_with("}" + page.text), line(0).c_str());
+            const QString microDvd = folder_.filePath(QString(page.name) + ".sub");
+            QVERIFY(saveAs(microDvd).empty());
+            const std::string saved = readFile(microDvd.toStdString());
+            QVERIFY2(saved.find("}" + page.text + "\r\n") != std::string::npos, saved.c_str());
+            const QString exported = folder_.filePath(QString(page.name) + ".vtt");
+            dialogs_.answers.push_back(exported.toStdString());
+            AnswerBoxes([&] { MainForm->Export1->trigger(); });
+            const std::string written = readFile(exported.toStdString());
+            QVERIFY2(written.find("\n" + page.text + "\n") != std::string::npos, written.c_str());
+        }
+        // The line drawn over a kept picture would come from FFmpeg's reader, which takes UTF-8 only:
+        // the step waits for mpv, which reads the file's code page.
+        select(0);
+        goTo(Frames(line(0)).first + 10);
+        QVERIFY(player().WaitForNearbyPictures(std::chrono::seconds(30)));
+        MainForm->activateWindow();
+        QTRY_VERIFY(MainForm->isActiveWindow());
+        Xdotool({"key", "ctrl+Left"});
+        QTRY_COMPARE(onScreen(), Frames(line(0)).first + 9);
+        QVERIFY(!FormVideo->findChild<PictureOverlay*>()->isVisible());
+        QVERIFY(LineDrawn());
     }
 
     // Ctrl+E reaches the export whatever control has the focus: a line edit's own Ctrl+E (end of line)
@@ -1487,6 +1571,25 @@ private slots:
         QVERIFY(answered.seen && !answered.leftOpen);
         QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}a", "{}{}b", "{}{}c"}));
         QVERIFY(!std::filesystem::exists(journal));
+    }
+
+    // Later, then Save under the name Save proposes (the text file's own, with .sub): the earlier run's
+    // journal is still offered at the next read, and a save under the text file's own name leaves it too.
+    void laterThenSaveKeepsTheEarlierRunsStamps() {
+        openVideo("mpeg4.avi");
+        const std::string file = writeLines("a\nb\nc\n");
+        const auto journal = JournalPathFor(JournalFolder(), file);
+        writeEarlierRun(file);
+        const std::string kept = readFile(journal);
+        QVERIFY(AnswerBoxWithKey([&] { readText(file); }, "Escape").seen);
+        for (const std::string& savedAs : {file + ".sub", file}) {
+            stampFirstLine();
+            saveAs(savedAs);
+            QCOMPARE(readFile(journal), kept);
+        }
+        const auto boxes = AnswerBoxes([&] { readText(file); }, "Recover");
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QVERIFY2(boxes[0].text.startsWith("Recover the unsaved lines of "), qPrintable(boxes[0].text));
     }
 
     // The file edited between the crash and the recovery: each change lands on the line that still reads
