@@ -611,18 +611,27 @@ void TMainForm::ShiftFromHere(int pictures) {
     const auto selected = SelectedLine();
     if (!selected)
         return;
-    Retimed(MoveFrames(
-                script_->Lines(), *selected, script_->Lines().size(),
-                [&grid, pictures](std::int32_t frame) { return grid.NumberSteppedBy(frame, pictures); },
-                selected),
-            "Shift");
+    const ShiftedLines shifted = ShiftFrames(
+        script_->Lines(), *selected, script_->Lines().size(),
+        [&grid, pictures](std::int32_t frame) { return grid.NumberMovedBy(frame, pictures); },
+        grid.NumberOf(0), selected);
+    Retimed(shifted.change, "Shift");
+    if (shifted.leftTheStart > 0)
+        QMessageBox::information(
+            this, "Framequill",
+            shifted.leftTheStart == 1
+                ? QString(
+                      "1 line would start before the video: it starts on its first picture, its length kept.")
+                : QString(
+                      "%1 lines would start before the video: they start on its first picture, their lengths "
+                      "kept.")
+                      .arg(shifted.leftTheStart));
 }
 
 void TMainForm::SyncFromTwoLines() {
     const FrameGrid& grid = PicturesForRetiming();
     Retimed(framequill::SyncFromTwoLines(
-                readLines_, script_->Lines(),
-                [&grid](std::int32_t frame) { return grid.Seconds(grid.PictureOf(frame)); },
+                readLines_, script_->Lines(), [&grid](std::int32_t frame) { return grid.SpanOf(frame).own; },
                 [&grid](double seconds) { return grid.NumberFromTime(std::llround(seconds * 1000)).number; },
                 SelectedLine()),
             "Sync");
@@ -632,14 +641,38 @@ void TMainForm::CloseShortGaps() {
     const FrameGrid& grid = PicturesForRetiming();
     if (!rules_)
         throw Error("Choose the timing rules under Checks first: they say how short a gap may be");
-    Retimed(framequill::CloseShortGaps(
-                script_->Lines(), RuleSets()[*rules_], PicturesForChecks(grid),
-                [&grid](std::size_t picture) { return grid.NumberOf(picture); }, SelectedLine()),
-            "Close Gaps");
+    const TimingRules& rules = RuleSets()[*rules_];
+    const LineChange change = framequill::CloseShortGaps(
+        script_->Lines(), rules, PicturesForChecks(grid),
+        [&grid](std::size_t place) { return grid.NumberOfPlace(place); }, SelectedLine());
+    // What the rules say of the lines whose ends moved, before and after.
+    const auto tooShort = [&] {
+        std::set<std::size_t> lines;
+        for (const TimingProblem& problem : CheckTiming(script_->Lines(), rules, PicturesForChecks(grid)))
+            if (problem.kind == TimingProblemKind::TooShort)
+                lines.insert(problem.line);
+        return lines;
+    };
+    const std::set<std::size_t> shortBefore = tooShort();
+    Retimed(change, "Close Gaps");
+    std::size_t madeShort = 0;
+    for (const std::size_t line : tooShort())
+        madeShort += !shortBefore.contains(line) ? 1 : 0;
+    QString said = change.edits.size() == 1 ? QString("Closed 1 gap.")
+                                            : QString("Closed %1 gaps.").arg(change.edits.size());
+    if (madeShort > 0)
+        said +=
+            madeShort == 1
+                ? QString(" 1 line is now shorter than the rules allow: F8 visits it.")
+                : QString(" %1 lines are now shorter than the rules allow: F8 visits them.").arg(madeShort);
+    QMessageBox::information(this, "Framequill", said);
 }
 
 void TMainForm::FramesCountedAt() {
     const FrameGrid& grid = PicturesForRetiming();
+    if (imported_)
+        throw Error("Frames Counted At re-reads the frame numbers of a frame-numbered file; the lines of " +
+                    imported_->path + " came from its times, which are on this video's pictures already");
     bool given = false;
     const double rate = QInputDialog::getDouble(
         this, "Framequill", "Pictures a second the frame numbers were counted at:", 25, 1, 1000, 3, &given);

@@ -1,6 +1,7 @@
 #include "media/FrameGrid.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace framequill {
@@ -82,11 +83,58 @@ std::int32_t FrameGrid::NumberShiftedBy(std::int32_t number, double seconds) con
     return NumberOf(toBelow < toAbove ? below : below + 1);
 }
 
+std::size_t FrameGrid::PlaceOf(std::int32_t number) const {
+    const std::int32_t length = Length();
+    return number >= length ? PictureCount() + static_cast<std::size_t>(number - length) : PictureOf(number);
+}
+
+std::int32_t FrameGrid::NumberOfPlace(std::size_t place) const {
+    if (place < PictureCount())
+        return NumberOf(place);
+    const auto past = std::min<std::size_t>(place - PictureCount(), INT32_MAX - Length());
+    return Length() + static_cast<std::int32_t>(past);
+}
+
+double FrameGrid::SecondsPast(std::size_t place) const {
+    return seconds_.back() + static_cast<double>(place - PictureCount() + 1) / rate_;
+}
+
+std::optional<std::int32_t> FrameGrid::NumberMovedBy(std::int32_t number, int pictures) const {
+    if (seconds_.empty())
+        return std::nullopt;
+    std::size_t place = PlaceOf(number);
+    // The next picture a number shows, from a place among the pictures, in a direction; none at the ends.
+    const auto nextShown = [this](std::size_t from, int direction) -> std::optional<std::size_t> {
+        for (std::size_t next = from;;) {
+            if ((direction < 0 && next == 0) || (direction > 0 && next + 1 >= PictureCount()))
+                return std::nullopt;
+            next = direction < 0 ? next - 1 : next + 1;
+            if (PictureOf(NumberOf(next)) == next)
+                return next;
+        }
+    };
+    for (int left = std::abs(pictures); left > 0; --left) {
+        if (pictures > 0) {
+            place = place + 1 >= PictureCount() ? place + 1 : nextShown(place, 1).value_or(PictureCount());
+        } else if (place > PictureCount()) {
+            --place;
+        } else {
+            const auto previous = nextShown(place, -1);
+            if (!previous)
+                return std::nullopt;
+            place = *previous;
+        }
+    }
+    return NumberOfPlace(place);
+}
+
 PictureSpan FrameGrid::SpanOf(std::int32_t number) const {
     if (seconds_.empty())
         return {};
-    if (number >= Length())
-        return {seconds_.back(), std::max(number / rate_, seconds_.back() + 1 / rate_)};
+    if (number >= Length()) {
+        const std::size_t place = PlaceOf(number);
+        return {place == PictureCount() ? seconds_.back() : SecondsPast(place - 1), SecondsPast(place)};
+    }
     const std::size_t picture = PictureOf(number);
     PictureSpan span{std::nullopt, seconds_[picture]};
     if (picture > 0)
@@ -106,6 +154,20 @@ FrameGrid::TimeOnPictures FrameGrid::NumberFromTime(std::int64_t milliseconds) c
             seconds_.begin());
     };
     const std::size_t rounded = firstReaching(true), truncated = firstReaching(false);
+    if (rounded >= PictureCount() && !seconds_.empty()) {
+        // Past the last picture: the first place whose time, to the millisecond, is at or after it.
+        const double after = (static_cast<double>(milliseconds) / 1000 - seconds_.back()) * rate_;
+        std::size_t place = PictureCount() + static_cast<std::size_t>(
+                                                 std::clamp(std::ceil(after) - 1, 0.0, double(INT32_MAX)));
+        const auto reaches = [&](std::size_t at) {
+            return static_cast<std::int64_t>(std::round(SecondsPast(at) * 1000 + 1e-6)) >= milliseconds;
+        };
+        while (place > PictureCount() && reaches(place - 1))
+            --place;
+        while (!reaches(place) && NumberOfPlace(place) < INT32_MAX)
+            ++place;
+        return {NumberOfPlace(place), false};
+    }
     const auto numberOf = [&](std::size_t picture) {
         return picture < PictureCount() ? NumberOf(picture) : Length();
     };
@@ -114,7 +176,7 @@ FrameGrid::TimeOnPictures FrameGrid::NumberFromTime(std::int64_t milliseconds) c
 
 PictureAtFrame PicturesForChecks(const FrameGrid& grid) {
     return [&grid](std::int32_t frame) {
-        return PictureAt{grid.PictureOrEnd(frame), grid.SpanOf(frame).own};
+        return PictureAt{grid.PlaceOf(frame), grid.SpanOf(frame).own};
     };
 }
 

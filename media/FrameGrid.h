@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -61,21 +62,38 @@ public:
     //   and 0.72 s lie equally near 0.7 s).
     //   29.97 fps: 101 and +1 s -> 131 (1.001 s on), and back -> 101.
     std::int32_t NumberShiftedBy(std::int32_t number, double seconds) const;
+    // Re-timing and reading a timed file go on past the last picture, as a frame-numbered file's numbers
+    // do: there the grid goes on at the video's rate, each number a place of its own a picture's time
+    // after the one before (Length() the first, a picture's time after the last picture).
+    // The place of a number: the picture it shows; from Length() on, PictureCount() + (number - Length()).
+    std::size_t PlaceOf(std::int32_t number) const;
+    // The number of a place, the other way.
+    std::int32_t NumberOfPlace(std::size_t place) const;
+    // The number of the place `pictures` places after the one a number shows (before it, when negative),
+    // counting only pictures that a number shows and going on past the last picture; none when the move
+    // would go before the first picture.
+    //   25 fps, 100 pictures: 99 and +1 -> 100, 150 and -1 -> 149, 100 and -1 -> 99, 3 and -4 -> none.
+    std::optional<std::int32_t> NumberMovedBy(std::int32_t number, int pictures) const;
     // Where a subtitle that starts (or ends) at a time in whole milliseconds begins to show: the number of
     // the first picture whose time, rounded to the millisecond as mpv rounds it, is at or after that
-    // time; after the last picture, Length(). `split` says that players which truncate the picture's
-    // time instead (FFmpeg's) begin a picture later.
+    // time; after the last picture, the first place past it whose time is (Length() at the latest).
+    // `split` says that players which truncate the picture's time instead (FFmpeg's) begin a picture
+    // later.
     //   25 fps from 0: 40 ms -> 1, 41 ms -> 2, 0 ms -> 0.   Pictures at 0.0416 s: 42 ms -> 1, split.
+    //   25 fps, 100 pictures: 4000 ms -> 100, 6000 ms -> 150.
     struct TimeOnPictures {
         std::int32_t number = 0;
         bool split = false;
     };
     TimeOnPictures NumberFromTime(std::int64_t milliseconds) const;
     // The time of the picture a number shows and of the picture before it; a number from Length() on
-    // lies after the last picture, at its own time or a picture's time after the last, the later.
+    // lies at its place past the last picture.
     PictureSpan SpanOf(std::int32_t number) const;
 
 private:
+    // The time of a place past the last picture.
+    double SecondsPast(std::size_t place) const;
+
     std::vector<double> seconds_;
     double rate_ = 1;
 };

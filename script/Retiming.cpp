@@ -4,6 +4,7 @@
 #include "Marking.h"
 #include "PlayerSubtitles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -32,6 +33,27 @@ LineChange MoveFrames(const Script& lines, std::size_t first, std::size_t end, c
         changes.push_back(ChangeLineFrames(lines, line, moved(frames.start), moved(frames.end)));
     }
     return Joined(changes, selected);
+}
+
+ShiftedLines ShiftFrames(const Script& lines, std::size_t first, std::size_t end, const FrameShift& shift,
+                         std::int32_t firstFrame, Selection selected) {
+    std::vector<LineChange> changes;
+    std::size_t leftTheStart = 0;
+    for (std::size_t line = first; line < end && line < lines.size(); ++line) {
+        const PlayersFrames frames = FramesPlayersRead(lines[line]);
+        const auto start = frames.start ? shift(*frames.start) : std::nullopt;
+        auto end = frames.end ? shift(*frames.end) : std::nullopt;
+        if (frames.start && !start) {
+            ++leftTheStart;
+            if (frames.end)
+                end = firstFrame + std::max(0, *frames.end - *frames.start);
+        } else if (frames.end && !end) {
+            end = firstFrame;
+        }
+        changes.push_back(
+            ChangeLineFrames(lines, line, frames.start ? start.value_or(firstFrame) : start, end));
+    }
+    return {Joined(changes, selected), leftTheStart};
 }
 
 LineChange SyncFromTwoLines(const Script& read, const Script& lines, const SecondsOfFrame& secondsOf,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace framequill {
 
@@ -19,6 +20,21 @@ using FrameMove = std::function<std::int32_t(std::int32_t frame)>;
 // Every start and end of the lines [first, end) moved as `move` says; the selection stays.
 LineChange MoveFrames(const Script& lines, std::size_t first, std::size_t end, const FrameMove& move,
                       Selection selected);
+
+// Where a frame is shifted to; none when the shift would take it before the video's first picture.
+using FrameShift = std::function<std::optional<std::int32_t>(std::int32_t frame)>;
+
+// The lines [first, end) shifted as `shift` says, start and end alike. A line whose start would leave the
+// video before its first picture starts on that picture's frame, `firstFrame`, and keeps its length in
+// frames (an end alone that would leave goes there too): nothing piles up there unseen. leftTheStart
+// counts those lines.
+//   shift -100, first frame 0: {30}{60}a -> {0}{30}a, and one line left the start.
+struct ShiftedLines {
+    LineChange change;
+    std::size_t leftTheStart = 0;
+};
+ShiftedLines ShiftFrames(const Script& lines, std::size_t first, std::size_t end, const FrameShift& shift,
+                         std::int32_t firstFrame, Selection selected);
 
 // The time of the picture a frame shows, and the frame of the first picture shown at or after a time.
 using SecondsOfFrame = std::function<double(std::int32_t frame)>;

@@ -1062,14 +1062,41 @@ private slots:
 
         // The default rules want two pictures between lines.
         loadLines("{10}{20}a\n{20}{30}b\n{31}{40}c\n");
-        retiming("Close Short Gaps")->trigger();
+        auto told = AnswerBoxes([&] { retiming("Close Short Gaps")->trigger(); });
         QCOMPARE(MainForm->Script().Lines(), (Script{"{10}{18}a", "{20}{29}b", "{31}{40}c"}));
+        QCOMPARE(told.size(), std::size_t(1));
+        QCOMPARE(told[0].text, QString("Closed 2 gaps."));
         undo();
+        // A gap closed under a line long enough before makes it too short, and that is said.
+        loadLines("{10}{30}a\n{31}{60}b\n");
+        told = AnswerBoxes([&] { retiming("Close Short Gaps")->trigger(); });
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{10}{29}a", "{31}{60}b"}));
+        QCOMPARE(told[0].text,
+                 QString("Closed 1 gap. 1 line is now shorter than the rules allow: F8 visits it."));
+        loadLines("{10}{20}a\n{20}{30}b\n{31}{40}c\n");
 
         // Frame 40 at 25 a second is 1.6 s: the first picture at or after it at 23.976 is 39 (1.627 s).
         answerNumber(retiming("Frames Counted At..."), 25);
         QCOMPARE(line(2), std::string("{30}{39}c"));
         QCOMPARE(MainForm->Undo1->text(), QString("Undo Re-read Frames"));
+
+        // Past the video's last picture the frames go on at its rate: nothing piles onto the last
+        // picture. Lines shifted before its start begin on the first picture, their lengths kept, and say so.
+        const int length = player().Length();
+        const std::string far =
+            "{" + std::to_string(length + 1000) + "}{" + std::to_string(length + 1100) + "}";
+        loadLines("{5}{20}a\n" + far + "b\n");
+        select(1);
+        MainForm->ShiftLater1->trigger();
+        QCOMPARE(line(1), "{" + std::to_string(length + 1001) + "}{" + std::to_string(length + 1101) + "}b");
+        select(0);
+        told = AnswerBoxes([&] { answerNumber(retiming("Shift From Here..."), -10); });
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{0}{15}a", "{" + std::to_string(length + 991) + "}{" +
+                                                                     std::to_string(length + 1091) + "}b"}));
+        QCOMPARE(told.size(), std::size_t(1));
+        QCOMPARE(told[0].text,
+                 QString("1 line would start before the video: it starts on its first picture, its "
+                         "length kept."));
     }
 
     // F9 times the selected line from its speech, pressed a moment after the line began: its start and end
@@ -1204,7 +1231,8 @@ private slots:
         const QString timed = folder_.filePath("slips.srt");
         const std::string original = "1\r\n00:00:00,50 --> 00:00:01,000\r\nOne\r\n\r\n"
                                      "2\r\n00:00:01,200 - > 00:00:01,400\r\nbroken\r\n\r\n"
-                                     "dix\r\n00:00:01,500 --> 00:00:02,000\r\nTwo\r\n";
+                                     "dix\r\n00:00:01,500 --> 00:00:02,000\r\nTwo\r\n\r\n"
+                                     "4\r\n01:00:00,000 --> 01:00:02,000\r\nPast the video's end\r\n";
         std::ofstream(timed.toStdString(), std::ios::binary) << original;
         auto boxes = loadFile(timed);
         QCOMPARE(boxes.size(), std::size_t(2));
@@ -1212,7 +1240,8 @@ private slots:
                  QString("1 block of %1 holds no cue that players read, at line 5: it is kept as "
                          "it is and saved back under the file's own name.")
                      .arg(timed));
-        QCOMPARE(MainForm->Script().Lines(), (framequill::Script{"{}{}One", "{}{}Two"}));
+        QCOMPARE(MainForm->Script().Lines(),
+                 (framequill::Script{"{}{}One", "{}{}Two", "{}{}Past the video's end"}));
         const QString microDvd = folder_.filePath("slips.sub");
         boxes = saveAs(microDvd);
         QCOMPARE(boxes.size(), std::size_t(1));
@@ -1222,8 +1251,19 @@ private slots:
 
         openVideo("mpeg4.avi");
         const FrameGrid& grid = *player().Pictures();
-        // ",50" is 50 ms, as players read it.
+        // ",50" is 50 ms, as players read it. A cue past the video's end keeps its own frames, a minute
+        // of them apart, never the last picture's.
         QCOMPARE(Frames(line(0)).first, grid.NumberFromTime(50).number);
+        QVERIFY(Frames(line(2)).first > player().Length());
+        const double lasts = grid.SpanOf(Frames(line(2)).second).own - grid.SpanOf(Frames(line(2)).first).own;
+        QVERIFY2(std::abs(lasts - 2) < 0.05, qPrintable(QString::number(lasts)));
+        // Through the event loop, as a menu's click comes, where the program shows what a command throws.
+        boxes =
+            AnswerBoxes([&] { QTimer::singleShot(0, retiming("Frames Counted At..."), &QAction::trigger); });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QVERIFY2(
+            boxes[0].text.startsWith("Frames Counted At re-reads the frame numbers of a frame-numbered file"),
+            qPrintable(boxes[0].text));
         QVERIFY(saveAs(timed).empty());
         QCOMPARE(readFile(timed.toStdString()), original);
 

@@ -154,6 +154,55 @@ TEST(FrameGrid, StepsAndShiftsMoveByPicturesAndTimeWithinTheVideo) {
         EXPECT_EQ(c.grid.NumberShiftedBy(c.number, c.seconds), c.shifted) << c.name;
 }
 
+// Re-timing goes on past the last picture at the video's rate, as a frame-numbered file's numbers do:
+// nothing piles onto the last picture, and a time past it and its number read each other back.
+TEST(FrameGrid, PastTheLastPictureTheGridGoesOnAtTheRate) {
+    const FrameGrid oneRate(Pictures(100, 25), 25);        // 0 .. 3.96 s, Length() 100
+    const FrameGrid lateStart(Pictures(100, 25, 0.4), 25); // pictures to 4.36 s, Length() 110
+    const struct {
+        const char* name;
+        const FrameGrid& grid;
+        std::int32_t number;
+        int pictures;
+        std::optional<std::int32_t> moved;
+    } moves[] = {
+        {"onto the end", oneRate, 99, 1, 100},
+        {"past it", oneRate, 99, 5, 104},
+        {"far past it, back", oneRate, 150000, -1, 149999},
+        {"far past it, on", oneRate, 150000, 100, 150100},
+        {"from the end back onto the last picture", oneRate, 100, -1, 99},
+        {"from past the end back into the video", oneRate, 103, -10, 93},
+        {"within the video", oneRate, 7, 1, 8},
+        {"before the first picture", oneRate, 3, -4, std::nullopt},
+        {"onto the first picture", oneRate, 3, -3, 0},
+        {"late start, from the gap", lateStart, 5, 1, 11},
+        {"late start, past the end", lateStart, 109, 2, 111},
+    };
+    for (const auto& c : moves)
+        EXPECT_EQ(c.grid.NumberMovedBy(c.number, c.pictures), c.moved) << c.name;
+
+    const struct {
+        const char* name;
+        const FrameGrid& grid;
+        std::int64_t milliseconds;
+        std::int32_t number;
+    } times[] = {
+        {"the last picture", oneRate, 3960, 99},    {"just after it", oneRate, 3961, 100},
+        {"a picture after it", oneRate, 4000, 100}, {"two pictures after it", oneRate, 4001, 101},
+        {"a minute on", oneRate, 63960, 1599},      {"late start, past the end", lateStart, 5000, 125},
+    };
+    for (const auto& c : times) {
+        EXPECT_EQ(c.grid.NumberFromTime(c.milliseconds).number, c.number) << c.name;
+        // The time a number past the end stands for reads back as that number.
+        const double own = c.grid.SpanOf(c.number).own;
+        EXPECT_EQ(c.grid.NumberFromTime(std::llround(own * 1000)).number, c.number) << c.name;
+    }
+    EXPECT_EQ(oneRate.PlaceOf(150000), std::size_t(100 + 149900));
+    EXPECT_EQ(oneRate.NumberOfPlace(oneRate.PlaceOf(150000)), 150000);
+    EXPECT_NEAR(oneRate.SpanOf(150000).own - oneRate.SpanOf(149999).own, 0.04, 1e-9);
+    EXPECT_DOUBLE_EQ(*oneRate.SpanOf(101).previous, oneRate.SpanOf(100).own);
+}
+
 // A second on and a second back return to the picture the moves started from, wherever it lies.
 TEST(FrameGrid, ASecondOnAndBackReturnsToTheSamePicture) {
     const struct {

@@ -35,6 +35,19 @@ TEST(Retiming, MovingFramesMovesStartsAndEndsOfTheLinesGiven) {
     EXPECT_EQ(change.edits.size(), std::size_t(3));
 }
 
+// A shift that would take lines before the video's first picture starts them there with their lengths
+// kept, and counts them; an end alone that would leave goes to the first picture.
+TEST(Retiming, LinesShiftedBeforeTheStartKeepTheirLengths) {
+    const FrameShift back100 = [](std::int32_t frame) {
+        return frame >= 100 ? std::optional(frame - 100) : std::nullopt;
+    };
+    const Script lines{"{30}{60}a", "{90}{130}b", "{}{50}c", "{200}{260}d", "{150}{}e"};
+    const ShiftedLines shifted = ShiftFrames(lines, 0, lines.size(), back100, 0, 0);
+    EXPECT_EQ(Applied(lines, shifted.change),
+              (Script{"{0}{30}a", "{0}{40}b", "{}{0}c", "{100}{160}d", "{50}{}e"}));
+    EXPECT_EQ(shifted.leftTheStart, std::size_t(2));
+}
+
 TEST(Retiming, TwoStampedLinesSyncTheRest) {
     const struct {
         const char* name;
