@@ -18,8 +18,8 @@ class TFormVideo;
 // The keys the user times with, in one place.
 // - The main window's Alt keys (Text File, Video File, Save, Goto, Begin, Next, End), Ctrl+E (Export),
 //   Ctrl+Z (Undo), Ctrl+Shift+Z or Ctrl+Y (Redo), F7, Shift+F7 (the selected line and the ones after
-//   it a picture later, earlier) and F9, Shift+F9 (the selected line, the untimed lines from it on, timed
-//   from their speech) act in the video window too, on the main window's
+//   it a picture later, earlier), F9, Shift+F9 (the selected line, the untimed lines from it on, timed
+//   from their speech) and Escape (stop that search) act in the video window too, on the main window's
 //   lines, selection and frame field: a click on the player's bar makes the video window the active one,
 //   and the stamps that follow must not be lost. No control keeps these keys for itself.
 // - The player's keys act on the video wherever the focus is in either window; a control's own meaning

@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <utility>
 
 namespace framequill {
 
@@ -225,6 +226,12 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
             [this] { QTimer::singleShot(0, this, [this] { TimeFromSpeech(false); }); });
     connect(FromSpeechOn1, &QAction::triggered, this,
             [this] { QTimer::singleShot(0, this, [this] { TimeFromSpeech(true); }); });
+    // Escape stops a search of the speech, keeping the lines timed so far; it does nothing else here.
+    StopSpeech1 = new QAction("Stop Timing From The Speech", this);
+    StopSpeech1->setShortcut(QKeySequence(Qt::Key_Escape));
+    StopSpeech1->setShortcutContext(Qt::WindowShortcut);
+    addAction(StopSpeech1);
+    connect(StopSpeech1, &QAction::triggered, this, [this] { speech_->Stop(); });
     speech_ = new SpeechTiming(this);
     connect(speech_, &SpeechTiming::Ended, this, &TMainForm::SpeechFound);
 
@@ -690,8 +697,10 @@ void TMainForm::FramesCountedAt() {
 void TMainForm::TimeFromSpeech(bool onwards) {
     const FrameGrid& grid = PicturesForRetiming();
     const auto selected = SelectedLine();
-    if (!selected || speech_->Busy())
+    if (!selected)
         return;
+    if (speech_->Busy())
+        throw Error("The speech is being searched for lines already: Escape stops the search");
     const auto video = video_->MediaPlayer1->Video();
     if (!video->soundStream)
         throw Error("The video has no sound to time the lines from");
@@ -714,10 +723,16 @@ void TMainForm::TimeFromSpeech(bool onwards) {
     if (wanted.empty())
         return;
     const double shown = grid.Seconds(grid.PictureOf(video_->MediaPlayer1->Position()));
+    speechVideo_ = video;
     speech_->Start(video->file.Path(), *video->soundStream, shown - kSpeechBeforeSeconds, std::move(wanted));
 }
 
 void TMainForm::SpeechFound(const std::vector<SpeechTiming::Placed>& placed, const QString& stopped) {
+    // The times found are the searched video's: on another one's pictures they would mean nothing.
+    if (std::exchange(speechVideo_, nullptr) != video_->MediaPlayer1->Video()) {
+        speechLines_.clear();
+        throw Error("Another video was opened while the speech was searched: no line was timed");
+    }
     const FrameGrid* grid = video_->MediaPlayer1->Pictures();
     framequill::Script lines = script_->Lines();
     LineChange change{{}, SelectedLine(), SelectedLine()};

@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QWidget>
 
+#include <memory>
 #include <set>
 
 class QLineEdit;
@@ -20,6 +21,7 @@ class QTimer;
 namespace framequill {
 
 class DestroyedWindowWatch;
+struct OpenedVideo;
 class FrameGrid;
 class GlyphButton;
 class IntervalTimer;
@@ -86,6 +88,8 @@ public:
     // the selected one on, one after the other (Shift+F9).
     QAction* FromSpeech1;
     QAction* FromSpeechOn1;
+    // Escape: stops a search of the speech, the lines timed so far kept as one step.
+    QAction* StopSpeech1;
 
     void bttTxtFileClick();
     void bttVideoFileClick();
@@ -182,6 +186,8 @@ private:
     // compares the lines with.
     framequill::Script readLines_;
     SpeechTiming* speech_;
+    // The video whose speech is searched.
+    std::shared_ptr<const OpenedVideo> speechVideo_;
     // The lines being timed from their speech, as they read when the search began.
     std::vector<std::pair<std::size_t, std::string>> speechLines_;
     // The lines whose end the speech placed and their loudness did not confirm, as they read when timed:

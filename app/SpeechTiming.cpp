@@ -26,6 +26,7 @@ bool SpeechTiming::Start(std::string path, int stream, double from, std::vector<
     if (searching_)
         return false;
     searching_ = true;
+    stopped_ = false;
     // The search before has handed on its end: its thread is done, or about to be.
     search_ = std::make_unique<ReaderThread>(
         0,
@@ -40,6 +41,11 @@ bool SpeechTiming::Start(std::string path, int stream, double from, std::vector<
     return true;
 }
 
+void SpeechTiming::Stop() {
+    if (searching_)
+        stopped_ = true;
+}
+
 void SpeechTiming::Search(ReaderThread& thread, const std::stop_token& stop, const std::string& path,
                           int stream, double from, const std::vector<Line>& lines) {
     std::vector<Placed> placed;
@@ -50,6 +56,11 @@ void SpeechTiming::Search(ReaderThread& thread, const std::stop_token& stop, con
         for (const Line& line : lines) {
             if (stop.stop_requested())
                 return;
+            if (stopped_) {
+                stopped =
+                    "Stopped: the lines from line " + QString::number(line.line + 1) + " on are not timed";
+                break;
+            }
             const QString name = QString("Line %1: ").arg(line.line + 1);
             if (line.words.empty()) {
                 stopped = name + "it has no words to look for in the speech";
@@ -70,6 +81,11 @@ void SpeechTiming::Search(ReaderThread& thread, const std::stop_token& stop, con
             const auto found = aligner_->Find(line.words, window);
             if (stop.stop_requested())
                 return;
+            if (stopped_) {
+                stopped =
+                    "Stopped: the lines from line " + QString::number(line.line + 1) + " on are not timed";
+                break;
+            }
             if (!found) {
                 stopped = name + QString("No speech of this line found between %1 s and %2 s")
                                      .arg(start, 0, 'f', 1)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -45,6 +46,9 @@ public:
     bool Busy() const { return searching_; }
     // Starts a search in the sound stream of a file, from a time; false while another runs.
     bool Start(std::string path, int stream, double from, std::vector<Line> lines);
+    // The user stops the search: the lines placed so far are handed on, with the reason, once the line
+    // being looked for now is done; the lines after it are not looked for.
+    void Stop();
 
 signals:
     // The search ended: the lines placed, in order, and why it stopped before the last (empty when it did
@@ -58,6 +62,8 @@ private:
     // Made in the thread at the first search: its model takes a moment to read.
     std::unique_ptr<SpeechAligner> aligner_;
     bool searching_ = false;
+    // Set by Stop, read by the search between lines.
+    std::atomic<bool> stopped_ = false;
     // Last, so that it stops before the aligner goes.
     std::unique_ptr<ReaderThread> search_;
 };

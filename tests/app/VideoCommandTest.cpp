@@ -6,6 +6,7 @@
 #include "app/IntervalTimer.h"
 #include "app/KeyMap.h"
 #include "app/LineHistory.h"
+#include "app/SpeechTiming.h"
 #include "cuts/VideoCuts.h"
 #include "media/FrameGrid.h"
 #include "media/PictureCache.h"
@@ -1186,6 +1187,63 @@ private slots:
         QVERIFY(near(1));
     }
 
+    // A long Shift+F9: F9 meanwhile says that a search runs; Escape, from the video window, stops it after
+    // the line it is on, the lines timed so far one step to undo and the rest untimed. A search during
+    // which another video is opened times nothing: its times are the other video's.
+    void aSearchOfTheSpeechStopsAndStaysWithItsVideo() {
+        std::ifstream texts(Media("speech_lines.txt"));
+        std::string content;
+        std::string text;
+        for (int count = 0; count < 10 && std::getline(texts, text); ++count)
+            content += text + "\n";
+        loadLines(content);
+        openVideo("speech.mkv");
+        const Script untimed = MainForm->Script().Lines();
+        const auto* search = MainForm->findChild<SpeechTiming*>();
+        select(0);
+        MainForm->activateWindow();
+        QTRY_VERIFY(MainForm->isActiveWindow());
+        MainForm->lbTxt->setFocus();
+        Xdotool({"key", "shift+F9"});
+        QTRY_VERIFY(search->Busy());
+        auto boxes = AnswerBoxes([] { Xdotool({"key", "F9"}); });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text,
+                 QString("The speech is being searched for lines already: Escape stops the search."));
+        FormVideo->activateWindow();
+        QTRY_VERIFY(FormVideo->isActiveWindow());
+        boxes = AnswerBoxes([search] {
+            Xdotool({"key", "Escape"});
+            QTRY_VERIFY_WITH_TIMEOUT(!search->Busy(), 20000);
+        });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        const QRegularExpression stopped("^Stopped: the lines from line (\\d+) on are not timed\\.$");
+        const auto said = stopped.match(boxes[0].text);
+        QVERIFY2(said.hasMatch(), qPrintable(boxes[0].text));
+        const int firstUntimed = said.captured(1).toInt() - 1;
+        QVERIFY(firstUntimed < 9);
+        for (int line = 0; line < 10; ++line)
+            QCOMPARE(FramesPlayersRead(this->line(line)).start.has_value(), line < firstUntimed);
+        if (firstUntimed > 0) {
+            QCOMPARE(MainForm->Undo1->text(), QString("Undo Speech"));
+            MainForm->Undo1->trigger();
+        }
+        QCOMPARE(MainForm->Script().Lines(), untimed);
+
+        MainForm->activateWindow();
+        QTRY_VERIFY(MainForm->isActiveWindow());
+        select(0);
+        MainForm->lbTxt->setFocus();
+        Xdotool({"key", "shift+F9"});
+        QTRY_VERIFY(search->Busy());
+        openVideo("h264_sound.mp4");
+        boxes = AnswerBoxes([search] { QTRY_VERIFY_WITH_TIMEOUT(!search->Busy(), 60000); });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text,
+                 QString("Another video was opened while the speech was searched: no line was timed."));
+        QCOMPARE(MainForm->Script().Lines(), untimed);
+    }
+
     // A timed file opened before a video says that its times become frames then, and they do; a malformed
     // one says which line is wrong and leaves the lines and the file's name as they were.
     void timedFilesWaitForAVideoAndMalformedOnesSayWhy() {
@@ -1344,6 +1402,8 @@ private slots:
         last = last.size() == 1 || last == "Space" ? last.toLower() : last;
         if (last == "PgDown" || last == "PgUp")
             last = last == "PgDown" ? "Page_Down" : "Page_Up";
+        if (last == "Esc")
+            last = "Escape";
         for (QString& modifier : parts)
             modifier = modifier.toLower();
         return (parts << last).join('+');
@@ -1365,7 +1425,7 @@ private slots:
         MainForm->bttMarkBeginningClick();
         const auto* keys = MainForm->findChild<KeyMap*>();
         QVERIFY(keys);
-        QCOMPARE(keys->ProgramKeys().size(), 19);
+        QCOMPARE(keys->ProgramKeys().size(), 20);
         for (QWidget* control : std::initializer_list<QWidget*>{
                  MainForm->lbTxt, MainForm->edFrameNumber, MainForm->edTxtFile, MainForm->edVideoFile,
                  FormVideo->TrackBar1, FormVideo->MediaPlayer1}) {
