@@ -970,7 +970,17 @@ void TMainForm::bttGotoClick() {
     MediaPlayer& player = *video_->MediaPlayer1;
     const std::int32_t target = TryStrToInt(edFrameNumber->text().toStdString()).value_or(0);
     if (!player.SeekPlayingOn(target))
-        video_->TrackBar1->SetPosition(target);
+        ShowMovedTo(target);
+}
+
+// The track bar shows where the video was sent, as a change of its position would, without sending the
+// video there a second time: the bar clamps a frame into the video's range as the player's seek does.
+void TMainForm::ShowMovedTo(std::int32_t target) {
+    TrackBar& bar = *video_->TrackBar1;
+    const int before = bar.Position();
+    bar.ShowPosition(target);
+    if (bar.Position() != before && video_->MediaPlayer1->PlayState() != MPModes::mpPlaying)
+        SetFrameText(std::to_string(video_->MediaPlayer1->Position()));
 }
 
 void TMainForm::lbTxtDblClick() {
@@ -983,7 +993,7 @@ void TMainForm::lbTxtDblClick() {
     if (!target)
         return;
     player.SeekPlayingOn(*target);
-    video_->TrackBar1->SetPosition(*target);
+    ShowMovedTo(*target);
 }
 
 void TMainForm::edFrameNumberExit() {

@@ -144,6 +144,8 @@ private:
     void OfferRecovery();
     PictureSize LargestPictureBesideThisWindow() const;
     void SelectLine(std::size_t line);
+    // After Goto or a double-click sent the video to a frame: the track bar and the frame field show it.
+    void ShowMovedTo(std::int32_t target);
     // The lines' spans on the strip, on the open video's pictures.
     void ShowSpansOnStrip();
     // The open video's pictures, which re-timing puts the lines on. Throws Error when there are none.

@@ -2041,6 +2041,29 @@ private slots:
         QCOMPARE(player().Position(), 50);
     }
 
+    // Goto and a double-click send the video where they go once, inside or outside the video: the track
+    // bar follows without sending it there again.
+    void gotoAndADoubleClickSendTheVideoOnce() {
+        loadLines("{60}{70}a\n");
+        openVideo("h264_2997.mkv");
+        QSignalSpy moved(&player(), &MediaPlayer::Moved);
+        for (const char* typed : {"50", "-5", "5000"}) {
+            trackBar().SetPosition(10);
+            moved.clear();
+            typeFrame(typed);
+            QTest::mouseClick(MainForm->bttGoto, Qt::LeftButton);
+            QCOMPARE(moved.count(), 1);
+            QCOMPARE(trackBar().Position(), player().Position());
+            QCOMPARE(field(), QString::number(player().Position()));
+        }
+        moved.clear();
+        select(0);
+        MainForm->lbTxtDblClick();
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(trackBar().Position(), 60);
+        QCOMPARE(onScreen(), 60);
+    }
+
     void gotoOutsideTheVideoIsClamped() {
         openVideo("h264_2997.mkv");
         trackBar().SetPosition(100);
