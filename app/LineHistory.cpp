@@ -235,6 +235,7 @@ std::optional<RecoveryOffer> LineHistory::FindRecovery() {
         offer.lines = std::move(replay.lines);
         offer.changes = std::move(replay.made);
         offer.refused = replay.refused;
+        offer.refusedLines = replay.refusedLines;
         if (!journal.records.empty())
             offer.madeAt = journal.records.back().madeAt;
         offer.fileChanged = !header_ || header_->size != journal.header.size ||

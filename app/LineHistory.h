@@ -36,6 +36,8 @@ struct RecoveryOffer {
     bool unreadableAtEnd = true;
     // Changes left out because their lines no longer read as they did.
     std::size_t refused = 0;
+    // Lines of changes made in part, left out because they no longer read as they did.
+    std::size_t refusedLines = 0;
 };
 
 // What became of the lines' changes: every change made to the lines is a step that can be undone and

@@ -529,6 +529,14 @@ void TMainForm::OfferRecovery() {
             QString("\n\n%1 changes are left out: their lines no longer read as they did when the changes "
                     "were made.")
                 .arg(offer->refused);
+    if (offer->refusedLines == 1)
+        text += "\n\n1 line of a change is left out: it no longer reads as it did when the change was made. "
+                "The change's other lines are made.";
+    else if (offer->refusedLines > 1)
+        text +=
+            QString("\n\n%1 lines of changes are left out: they no longer read as they did when the changes "
+                    "were made. The changes' other lines are made.")
+                .arg(offer->refusedLines);
     QMessageBox box(QMessageBox::Question, "Framequill", text, QMessageBox::NoButton, this);
     QPushButton* recover = box.addButton("&Recover", QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton("&Discard", QMessageBox::DestructiveRole);

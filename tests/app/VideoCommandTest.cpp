@@ -1692,21 +1692,22 @@ private slots:
         QVERIFY2(boxes[0].text.startsWith("Recover the unsaved lines of "), qPrintable(boxes[0].text));
     }
 
-    // The file edited between the crash and the recovery: each change lands on the line that still reads
-    // as it did, past lines added above; one whose line was corrected is left out whole, and said.
+    // The file edited between the crash and the recovery: each change lands on the lines that still read
+    // as they did, past lines added above; the part of a Next whose second line was corrected is left
+    // out, and said, while its first line keeps its end.
     void recoveryMakesOnlyTheChangesWhoseLinesStillReadAsTheyDid() {
         const std::string file = writeLines("a\nb\nc\n");
         writeEarlierRun(file);
         writeLines("new\na\nB\nc\n");
         const auto boxes = AnswerBoxes([&] { readText(file); }, "Recover");
         QCOMPARE(boxes.size(), std::size_t(1));
-        QVERIFY2(
-            boxes[0].text.endsWith("The file has changed on disk since: the changes are made to it as it is "
-                                   "now.\n\n1 change is left out: its line no longer reads as it did when "
-                                   "the change was made."),
-            qPrintable(boxes[0].text));
-        QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}new", "{10}{}a", "{}{}B", "{}{}c"}));
-        QCOMPARE(MainForm->Undo1->text(), QString("Undo Begin"));
+        QVERIFY2(boxes[0].text.endsWith(
+                     "The file has changed on disk since: the changes are made to it as it is "
+                     "now.\n\n1 line of a change is left out: it no longer reads as it did when "
+                     "the change was made. The change's other lines are made."),
+                 qPrintable(boxes[0].text));
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}new", "{10}{20}a", "{}{}B", "{}{}c"}));
+        QCOMPARE(MainForm->Undo1->text(), QString("Undo Next"));
     }
 
     // A recovery from a damaged journal begins a clean one: the stamps after it survive the next crash.

@@ -17,12 +17,13 @@ std::vector<JournalRecord> Stamps() {
     };
 }
 
-TEST(JournalReplay, EachChangeLandsOnTheLineThatReadsAsItDidOrIsLeftOutWhole) {
+TEST(JournalReplay, EachChangeLandsOnTheLinesThatReadAsTheyDid) {
     const struct {
         const char* name;
         Script file;
         Script recovered;
         std::size_t refused;
+        std::size_t refusedLines = 0;
     } cases[] = {
         {"the file as it was",
          {"{}{}one", "{}{}two", "{}{}three", "{}{}four", "{}{}five"},
@@ -33,14 +34,21 @@ TEST(JournalReplay, EachChangeLandsOnTheLineThatReadsAsItDidOrIsLeftOutWhole) {
          {"{}{}new", "{}{}new", "{}{}newer", "{10}{20}one", "{20}{30}two", "{}{}three", "{}{}four",
           "{50}{}five"},
          0},
-        {"the first line deleted: its stamps have no line, the others keep theirs",
+        {"the first line deleted: its stamps have no line, the others keep theirs, the Next's too",
          {"{}{}two", "{}{}three", "{}{}four", "{}{}five"},
-         {"{}{}two", "{}{}three", "{}{}four", "{50}{}five"},
-         3},
+         {"{20}{30}two", "{}{}three", "{}{}four", "{50}{}five"},
+         1,
+         1},
         {"a stamped line corrected: its stamps are refused, its old text never comes back",
          {"{}{}One", "{}{}two", "{}{}three", "{}{}four", "{}{}five"},
-         {"{}{}One", "{}{}two", "{}{}three", "{}{}four", "{50}{}five"},
-         3},
+         {"{}{}One", "{20}{30}two", "{}{}three", "{}{}four", "{50}{}five"},
+         1,
+         1},
+        {"the second line of a Next corrected: the first keeps its end",
+         {"{}{}one", "{}{}Two", "{}{}three", "{}{}four", "{}{}five"},
+         {"{10}{20}one", "{}{}Two", "{}{}three", "{}{}four", "{50}{}five"},
+         1,
+         1},
         {"the last lines deleted: the stamps of the lines still there",
          {"{}{}one", "{}{}two", "{}{}three"},
          {"{10}{20}one", "{20}{30}two", "{}{}three"},
@@ -59,6 +67,7 @@ TEST(JournalReplay, EachChangeLandsOnTheLineThatReadsAsItDidOrIsLeftOutWhole) {
         const JournalReplay replay = ReplayJournal(c.file, Stamps());
         EXPECT_EQ(replay.lines, c.recovered) << c.name;
         EXPECT_EQ(replay.refused, c.refused) << c.name;
+        EXPECT_EQ(replay.refusedLines, c.refusedLines) << c.name;
         EXPECT_EQ(replay.made.size() + replay.refused, Stamps().size()) << c.name;
         // What was made undoes to the file exactly, change by change.
         Script undone = replay.lines;
