@@ -85,13 +85,24 @@ std::optional<std::string> LineHistory::Keep(const LineChange& change, const QSt
     if (!refused_ && !journal_) {
         try {
             FileHeader(); // before the journal is made, so that none is left behind empty
-            auto held = HeldJournal::Open(JournalPath(), true);
-            // Left by a run that began it after this file was read: its changes are not ours to add to.
-            if (!held->Bytes().empty())
-                throw JournalBusy();
-            StartWriter(std::move(*held));
-        } catch (const JournalBusy&) {
-            Refuse(BusyText(), false, true);
+            // The file's journal, or the first of its second names that no other run holds or has left.
+            for (const std::filesystem::path& path : JournalPaths()) {
+                try {
+                    auto held = HeldJournal::Open(path, true);
+                    // Another run's unsaved changes, or begun after this file was read: not ours to add to.
+                    if (!held->Bytes().empty())
+                        continue;
+                    StartWriter(std::move(*held));
+                    break;
+                } catch (const JournalBusy&) {
+                    continue;
+                }
+            }
+            if (!journal_)
+                Refuse(base_ +
+                           " is being timed in too many windows of the program: changes here are not kept "
+                           "for recovery",
+                       false);
         } catch (const Error& error) {
             Refuse("Changes cannot be kept for recovery: " + std::string(error.what()), false);
         }
@@ -130,19 +141,14 @@ void LineHistory::StartWriter(HeldJournal journal) {
         });
 }
 
-void LineHistory::Refuse(std::string reason, bool told, bool journalKept) {
+void LineHistory::Refuse(std::string reason, bool told) {
     refused_ = std::move(reason);
     told_ = told;
-    journalKept_ = journalKept;
     journal_.reset();
 }
 
-std::filesystem::path LineHistory::JournalPath() const {
-    return JournalPathFor(JournalFolder(), base_);
-}
-
-std::string LineHistory::BusyText() const {
-    return base_ + " is being timed in another window of the program: changes here are not kept for recovery";
+std::vector<std::filesystem::path> LineHistory::JournalPaths() const {
+    return JournalPathsFor(JournalFolder(), base_);
 }
 
 void LineHistory::Rebase(const std::string& path) {
@@ -150,7 +156,7 @@ void LineHistory::Rebase(const std::string& path) {
     found_.reset();
     refused_.reset();
     told_ = false;
-    journalKept_ = false;
+    toldTimedElsewhere_ = false;
     ++generation_;
     base_ = path;
     // Read now, while the file is fresh from loading or saving, not at the first stamp.
@@ -159,7 +165,6 @@ void LineHistory::Rebase(const std::string& path) {
 
 void LineHistory::Began(const std::string& textPath) {
     stack_->clear();
-    postponed_.reset();
     Rebase(textPath);
 }
 
@@ -168,47 +173,40 @@ bool LineHistory::Untouched() const {
 }
 
 void LineHistory::RemoveJournal() {
-    if (journal_) {
+    if (journal_)
         journal_->Remove();
-        journal_.reset();
-        return;
-    }
-    try {
-        if (auto held = HeldJournal::Open(JournalPath(), false))
-            held->Remove();
-    } catch (const Error&) {
-        // Another run's, or nothing this program can use: not ours to delete.
-    }
+    journal_.reset();
 }
 
+// Only this run's own journal goes: any other of the file saved to, or of the file read, holds another
+// run's unsaved changes (or the ones the user left to decide on later), offered when that file is read.
 void LineHistory::Saved(const std::string& path) {
-    if (!base_.empty() && !journalKept_)
-        RemoveJournal();
-    const bool toldOfPostponed = told_ && postponed_ && path == base_;
+    RemoveJournal();
     Rebase(path);
-    // The journal left for the user to decide on stays until they do, whatever the lines are saved as
-    // meanwhile: saved under its file's name, they cannot be journaled beside it.
-    if (postponed_ && JournalPath() == *postponed_) {
-        RefuseBesidePostponed(toldOfPostponed);
-        return;
-    }
-    // What a journal of the file saved to kept was made on the file the save replaced.
-    try {
-        if (auto held = HeldJournal::Open(JournalPath(), false))
-            held->Remove();
-    } catch (const JournalBusy&) {
-        Refuse(BusyText(), false, true);
-    } catch (const Error& error) {
-        Refuse("Changes cannot be kept for recovery: the journal of " + base_ +
-                   " cannot be used: " + error.what(),
-               false);
-    }
 }
 
 std::optional<RecoveryOffer> LineHistory::FindRecovery() {
     if (base_.empty())
         return std::nullopt;
-    const std::filesystem::path path = JournalPath();
+    bool timedElsewhere = false;
+    for (const std::filesystem::path& path : JournalPaths()) {
+        if (journal_ && path == journal_->Path())
+            continue;
+        try {
+            if (auto offer = OfferFrom(path))
+                return offer;
+        } catch (const JournalBusy&) {
+            timedElsewhere = true;
+        }
+    }
+    if (timedElsewhere && !std::exchange(toldTimedElsewhere_, true))
+        throw Error(base_ +
+                    " is being timed in another window of the program too: changes here are kept in a "
+                    "journal of their own");
+    return std::nullopt;
+}
+
+std::optional<RecoveryOffer> LineHistory::OfferFrom(const std::filesystem::path& path) {
     const auto unusable = [&](const std::string& reason) {
         Refuse("The recovery journal of " + base_ + " cannot be used: " + reason + " (" + path.string() +
                    "). It is left as it is, and changes here are not kept for recovery",
@@ -223,8 +221,7 @@ std::optional<RecoveryOffer> LineHistory::FindRecovery() {
             return std::nullopt;
         bytes = held->Bytes();
     } catch (const JournalBusy&) {
-        Refuse(BusyText(), true, true);
-        throw Error(*refused_);
+        throw;
     } catch (const Error& error) {
         throw unusable(error.what());
     }
@@ -264,6 +261,14 @@ void LineHistory::Recovered(const RecoveryOffer& offer) {
     for (const JournalRecord& record : offer.changes)
         stack_->push(new Step(*this, record.change, QString::fromStdString(record.name)));
     try {
+        // A second journal recovered after a first goes on in the journal this run writes already.
+        if (journal_) {
+            for (const JournalRecord& record : offer.changes)
+                journal_->Append(record);
+            found_->Remove();
+            found_.reset();
+            return;
+        }
         std::string bytes = EncodeJournalHeader(FileHeader());
         for (const JournalRecord& record : offer.changes)
             bytes += EncodeJournalRecord(record);
@@ -285,15 +290,6 @@ void LineHistory::Discarded() {
 
 void LineHistory::Postponed() {
     found_.reset();
-    postponed_ = JournalPath();
-    RefuseBesidePostponed(false);
-}
-
-void LineHistory::RefuseBesidePostponed(bool told) {
-    Refuse(
-        "Changes cannot be kept for recovery: the unsaved lines of an earlier run stay in the journal of " +
-            base_ + " until they are recovered or discarded",
-        told, true);
 }
 
 } // namespace framequill

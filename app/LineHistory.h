@@ -58,23 +58,25 @@ public:
     void Changed(const LineChange& change, const QString& name);
     // The lines were read from a text file: a new history, whose journal is that file's.
     void Began(const std::string& textPath);
-    // The lines were saved to a file: the journal so far is not needed any more, and the next changes
-    // are that file's.
+    // The lines were saved to a file: this run's journal so far is not needed any more, and the next
+    // changes are that file's. Another run's journal of either file stays.
     void Saved(const std::string& path);
 
-    // Unsaved changes kept for the text file the lines were just read from, made again on those lines;
-    // the journal is held until the user decides. Throws Error, offering nothing and keeping nothing for
-    // recovery, when the journal is another run's or cannot be used; one that is no journal is set
-    // aside, never applied in part.
+    // Unsaved changes kept for the text file the lines were just read from (in its journal or under one
+    // of its second names, which runs timing the file at the same time write to), made again on those
+    // lines; the journal is held until the user decides. Called again after the decision, it offers the
+    // next. Throws Error, offering nothing and keeping nothing for recovery, when a journal cannot be used;
+    // one that is no journal is set aside, never applied. Once a read, when another run holds a journal
+    // of the file, throws Error saying that changes here are kept in a journal of their own.
     std::optional<RecoveryOffer> FindRecovery();
     // The recovered lines are kept: their changes are steps to undo, and the journal begins anew with
-    // them, so that no change is ever written after a damaged one.
+    // them, so that no change is ever written after a damaged one (or, recovered after another, they go
+    // on in this run's journal).
     void Recovered(const RecoveryOffer& offer);
     // The recovered lines are not wanted: the journal goes.
     void Discarded();
-    // The user decides later: the journal stays as it is, offered again when the file is read, and no
-    // save of the lines removes it; changes made meanwhile cannot be kept for recovery beside it, which
-    // the first of them says.
+    // The user decides later: the journal stays as it is until it is recovered or discarded, offered again
+    // when the file is read; changes made meanwhile go to a journal of their own.
     void Postponed();
 
     // No step was made since the lines were read: nothing to undo or redo.
@@ -92,16 +94,16 @@ private:
     const JournalHeader& FileHeader() const;
     void StartWriter(HeldJournal journal);
     // Changes are not kept from now on; the reason is told with the next change unless already told.
-    // journalKept: the journal on disk is another run's, or the user's to decide on: a save keeps it.
-    void Refuse(std::string reason, bool told, bool journalKept = false);
-    // Changes are not kept while the journal left for the user to decide on is the current file's.
-    void RefuseBesidePostponed(bool told);
-    // The journal of the current file goes, when no other run holds it: the lines were saved.
+    void Refuse(std::string reason, bool told);
+    // The offer of one journal's changes; none when there is no journal there or it holds none. Throws
+    // JournalBusy when another run holds it.
+    std::optional<RecoveryOffer> OfferFrom(const std::filesystem::path& path);
+    // This run's journal goes: the lines were saved.
     void RemoveJournal();
     // A new file's history begins.
     void Rebase(const std::string& path);
-    std::filesystem::path JournalPath() const;
-    std::string BusyText() const;
+    // The names the current file's journals may have.
+    std::vector<std::filesystem::path> JournalPaths() const;
 
     ScriptModel& lines_;
     std::function<void(Selection)> select_;
@@ -111,13 +113,12 @@ private:
     std::optional<JournalHeader> header_;
     // The journal found as the file was read, held while the user decides about it.
     std::optional<HeldJournal> found_;
-    // The journal the user left to decide on later (Later), kept until the next text file is read.
-    std::optional<std::filesystem::path> postponed_;
     std::unique_ptr<JournalWriter> journal_;
     // Why changes cannot be kept, and whether the user was told.
     std::optional<std::string> refused_;
     bool told_ = false;
-    bool journalKept_ = false;
+    // That another run times the file too was said, since it was read.
+    bool toldTimedElsewhere_ = false;
     // Counts the files the history has belonged to, so that a writer's failure told late belongs to one.
     std::uint64_t generation_ = 0;
 };

@@ -505,9 +505,15 @@ std::string TMainForm::TimedBytes(TimedFormat format) const {
 }
 
 void TMainForm::OfferRecovery() {
+    // Each journal of the file in turn: another window's, timing it at the same time, is one of them.
+    while (OfferOneRecovery()) {
+    }
+}
+
+bool TMainForm::OfferOneRecovery() {
     auto offer = history_->FindRecovery();
     if (!offer)
-        return;
+        return false;
     QString text = QString("Recover the unsaved lines of %1 from %2?")
                        .arg(edTxtFile->text(),
                             QDateTime::fromSecsSinceEpoch(offer->madeAt).toString("yyyy-MM-dd hh:mm"));
@@ -546,14 +552,15 @@ void TMainForm::OfferRecovery() {
     box.exec();
     if (box.clickedButton() == discard) {
         history_->Discarded();
-        return;
+        return true;
     }
     if (box.clickedButton() != recover) {
         history_->Postponed();
-        return;
+        return false;
     }
     script_->SetLines(offer->lines);
     history_->Recovered(*offer);
+    return true;
 }
 
 void TMainForm::bttSaveClick() {

@@ -140,8 +140,10 @@ protected:
 
 private:
     void Mark(LineCommand command, const char* name);
-    // Asks whether the unsaved lines kept for the text file just read are wanted.
+    // Asks whether the unsaved lines kept for the text file just read are wanted, journal by journal.
     void OfferRecovery();
+    // Asks about one journal; whether to ask about the next.
+    bool OfferOneRecovery();
     PictureSize LargestPictureBesideThisWindow() const;
     void SelectLine(std::size_t line);
     // After Goto or a double-click sent the video to a frame: the track bar and the frame field show it.

@@ -42,6 +42,17 @@ std::filesystem::path JournalPathFor(const std::filesystem::path& folder, const 
            HashedStoreName(std::filesystem::path(resolved).filename().string(), resolved, ".journal");
 }
 
+std::vector<std::filesystem::path> JournalPathsFor(const std::filesystem::path& folder,
+                                                   const std::string& textPath) {
+    // Enough for every window a user times one file in at once.
+    constexpr int kNames = 8;
+    const std::filesystem::path first = JournalPathFor(folder, textPath);
+    std::vector<std::filesystem::path> paths{first};
+    for (int second = 2; second <= kNames; ++second)
+        paths.push_back(first.string() + "." + std::to_string(second));
+    return paths;
+}
+
 std::optional<JournalHeader> HeaderForFile(const std::string& textPath) {
     StoreOpening opening = OpenStore(textPath, O_RDONLY);
     struct stat status {};

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace framequill {
 
@@ -23,6 +24,11 @@ std::filesystem::path JournalFolder();
 // resolved, so that two files of one name in different folders keep apart and one file reached through a
 // linked folder is one journal.
 std::filesystem::path JournalPathFor(const std::filesystem::path& folder, const std::string& textPath);
+
+// The names a text file's journals may have: its journal, then the second names that other runs of the
+// program timing the same file at the same time write to (as an editor's second swap file), in order.
+std::vector<std::filesystem::path> JournalPathsFor(const std::filesystem::path& folder,
+                                                   const std::string& textPath);
 
 // The header of a journal that begins now, for the file as it is on disk; none when it cannot be read.
 std::optional<JournalHeader> HeaderForFile(const std::string& textPath);
@@ -88,6 +94,7 @@ public:
     std::optional<std::string> Failure() const;
     // Stops writing and deletes the journal: what it kept is not needed any more.
     void Remove();
+    const std::filesystem::path& Path() const { return journal_.Path(); }
 
 private:
     void Write(const std::stop_token& stop);

@@ -1649,14 +1649,14 @@ private slots:
         QVERIFY(answered.seen && !answered.leftOpen);
         QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}a", "{}{}b", "{}{}c"}));
         QCOMPARE(readFile(journal), kept);
-        // Stamps made meanwhile cannot be journaled, and say so once.
-        auto boxes = stampFirstLine();
-        QCOMPARE(boxes.size(), std::size_t(1));
-        QCOMPARE(boxes[0].text,
-                 QString("Changes cannot be kept for recovery: the unsaved lines of an earlier run stay "
-                         "in the journal of %1 until they are recovered or discarded.")
-                     .arg(QString::fromStdString(file)));
+        // Stamps made meanwhile are journaled beside it, under the file's second name.
         QVERIFY(stampFirstLine().empty());
+        QVERIFY(history().Journal());
+        QCOMPARE(history().Journal()->Path(), JournalPathsFor(JournalFolder(), file)[1]);
+        QCOMPARE(readFile(journal), kept);
+        // Saved, they need no journal any more; the earlier run's stays.
+        saveAs(folder_.filePath("other.sub").toStdString());
+        QVERIFY(!std::filesystem::exists(JournalPathsFor(JournalFolder(), file)[1]));
         QCOMPARE(readFile(journal), kept);
 
         std::filesystem::create_directory_symlink(folder_.path().toStdString(),
@@ -1737,7 +1737,9 @@ private slots:
 
     // Two runs on one text file: the second is told, keeps no journal, and neither reads, deletes nor
     // adds to the first one's; after the first one ends, its stamps are offered.
-    void aSecondRunOnOneFileKeepsNoJournalAndLeavesTheFirstOnesAlone() {
+    // A second run on a file another one times keeps its stamps in a journal of its own, under the file's
+    // second name, and leaves the first one's alone; after both end unsaved, reading the file offers both.
+    void aSecondRunOnOneFileJournalsUnderASecondNameAndBothAreOffered() {
         openVideo("mpeg4.avi");
         const std::string file = writeLines("a\nb\nc\n");
         const auto path = JournalPathFor(JournalFolder(), file);
@@ -1749,19 +1751,29 @@ private slots:
         auto boxes = AnswerBoxes([&] { readText(file); });
         QCOMPARE(boxes.size(), std::size_t(1));
         QCOMPARE(boxes[0].text,
-                 QString("%1 is being timed in another window of the program: changes here are "
-                         "not kept for recovery.")
+                 QString("%1 is being timed in another window of the program too: changes here are kept in a "
+                         "journal of their own.")
                      .arg(QString::fromStdString(file)));
         QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}a", "{}{}b", "{}{}c"}));
         QVERIFY(stampFirstLine().empty());
-        QVERIFY(!history().Journal());
-        saveAs(folder_.filePath("elsewhere.sub").toStdString());
+        QVERIFY(history().Journal());
+        const auto second = JournalPathsFor(JournalFolder(), file)[1];
+        QCOMPARE(history().Journal()->Path(), second);
+        history().Journal()->Flush();
         QCOMPARE(readFile(path), kept);
 
+        // Both runs end without saving.
+        startAgain();
         first.reset();
         boxes = AnswerBoxes([&] { readText(file); }, "Recover");
-        QCOMPARE(boxes.size(), std::size_t(1));
-        QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}a", "{40}{}b", "{}{}c"}));
+        QCOMPARE(boxes.size(), std::size_t(2));
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{5}{}a", "{40}{}b", "{}{}c"}));
+        // One journal goes on with both runs' changes; the other is gone.
+        QCOMPARE(history().Journal()->Path(), path);
+        QVERIFY(!std::filesystem::exists(second));
+        MainForm->Undo1->trigger();
+        MainForm->Undo1->trigger();
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{}{}a", "{}{}b", "{}{}c"}));
     }
 
     // A pipe or a folder under the journal's name: said once in the program's words, never waited on,
