@@ -24,6 +24,7 @@
 #include "speech/SpeechAligner.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -740,9 +741,12 @@ void TMainForm::TimeFromSpeech(bool onwards) {
     const double shown = grid.Seconds(grid.PictureOf(video_->MediaPlayer1->Position()));
     speechVideo_ = video;
     speech_->Start(video->file.Path(), *video->soundStream, shown - kSpeechBeforeSeconds, std::move(wanted));
+    // The windows answer while the speech is searched; the pointer says that it is.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
 }
 
 void TMainForm::SpeechFound(const std::vector<SpeechTiming::Placed>& placed, const QString& stopped) {
+    QApplication::restoreOverrideCursor();
     // The times found are the searched video's: on another one's pictures they would mean nothing.
     if (std::exchange(speechVideo_, nullptr) != video_->MediaPlayer1->Video()) {
         speechLines_.clear();

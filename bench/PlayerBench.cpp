@@ -229,6 +229,45 @@ void StepBenchmark(const std::string& path) {
     kept({3840, 2160});
 }
 
+// A window dragged to another size, right after a step back from a paused picture whose neighbours are
+// decoded (the program's picture shown, mpv on its way there): the UI thread's time for each of 30 resizes
+// of the picture's panel, every one of which fits the picture anew, against the same resizes with nothing
+// open.
+void ResizeBenchmark(const std::string& path) {
+    constexpr int kFrom = 450, kResizes = 30;
+    const auto window = OpenInWindow(path);
+    MediaPlayer& player = *window->MediaPlayer1;
+    QWidget& panel = *window->Panel1;
+    const QSize start = panel.size();
+    const auto drag = [&] {
+        std::vector<double> times;
+        for (int i = 1; i <= kResizes; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            panel.resize(start - QSize(6 * i, 3 * i));
+            times.push_back(clock.nsecsElapsed() / 1e9);
+            QCoreApplication::processEvents();
+        }
+        panel.resize(start);
+        return times;
+    };
+    player.Seek(kFrom);
+    player.WaitForNearbyPictures(std::chrono::seconds(30));
+    player.Seek(kFrom - 1);
+    const std::vector<double> ours = drag();
+    player.Close();
+    const std::vector<double> empty = drag();
+    const auto worst = [](const std::vector<double>& times) {
+        return *std::max_element(times.begin(), times.end());
+    };
+    std::printf("a window dragged to another size, %d resizes right after a step, UI thread's time each:\n",
+                kResizes);
+    std::printf("  Framequill: median %.2f ms, worst %.2f ms; nothing open: median %.2f ms, worst %.2f ms\n",
+                Median(ours) * 1e3, worst(ours) * 1e3, Median(empty) * 1e3, worst(empty) * 1e3);
+    std::printf("  ratio of medians %.1fx, of the worst %.1fx\n", Median(ours) / Median(empty),
+                worst(ours) / worst(empty));
+}
+
 void SeekBenchmark(const std::string& path) {
     std::mt19937 random(2024);
     std::vector<int> targets;
@@ -460,6 +499,8 @@ int main(int argc, char** argv) {
         SeekBenchmark(hd);
     if (run("steps"))
         StepBenchmark(hd);
+    if (run("resize"))
+        ResizeBenchmark(hd);
     if (run("playback"))
         PlaybackBenchmark(hd);
     if (run("dropped"))

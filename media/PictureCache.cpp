@@ -212,6 +212,7 @@ PictureCache::PictureCache(std::shared_ptr<const OpenedVideo> video, PictureSize
               filling_ = false;
               changed_.notify_all();
           }
+          stopped_ = true;
       }) {}
 
 PictureCache::~PictureCache() = default;
@@ -226,6 +227,10 @@ PictureCache::Span PictureCache::Near(std::size_t centre) const {
     const std::size_t back = capacity_ * 2 / 3 / 2, ahead = (capacity_ - 1 - capacity_ * 2 / 3) / 2;
     const std::size_t last = video_->grid.PictureCount() - 1;
     return {centre > back ? centre - back : 0, std::min(last, centre + ahead)};
+}
+
+void PictureCache::StopSoon() {
+    thread_.request_stop();
 }
 
 void PictureCache::CentreOn(std::size_t picture) {

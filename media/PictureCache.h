@@ -3,6 +3,7 @@
 #include "media/OpenedVideo.h"
 #include "media/PictureFit.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -57,6 +58,10 @@ public:
     std::size_t BytesHeld() const;
     // Waits until the pictures around the centre are decoded, or were tried; false after the timeout.
     bool WaitUntilFilled(std::chrono::milliseconds timeout) const;
+    // Asks the decoding to stop, without waiting for it, so that going later costs no wait.
+    void StopSoon();
+    // The decoding has stopped: going now costs no wait.
+    bool Stopped() const { return stopped_; }
 
 private:
     struct Span {
@@ -85,6 +90,7 @@ private:
     // The video could not be decoded: nothing more is kept.
     bool broken_ = false;
     std::map<std::size_t, std::shared_ptr<const DrawnPicture>> pictures_;
+    std::atomic<bool> stopped_ = false;
     // Last, so that it stops before anything it uses goes.
     std::jthread thread_;
 };

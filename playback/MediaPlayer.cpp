@@ -97,13 +97,17 @@ void MediaPlayer::PlaceSurface() {
                              static_cast<int>(std::lround(window.height * ratio))};
     if (cache_ && cache_->Window() == pixels && surface_->size() == QSize(window.width, window.height))
         return;
-    // A picture drawn for the old size must not stand over the new.
-    try {
-        CatchUp();
-    } catch (const Error&) {
-        // The next command says what became of mpv.
-    }
+    // A picture drawn for the old size must not stand over the new: mpv, following behind, shows the same
+    // picture at the new size. Nothing here waits for mpv or for a decoding to stop: a window dragged to
+    // another size sends many resizes, and the window must follow the mouse.
+    overlayDone_->stop();
+    WithdrawOverlay();
     surface_->setGeometry(0, 0, window.width, window.height);
+    std::erase_if(retired_, [](const std::unique_ptr<PictureCache>& cache) { return cache->Stopped(); });
+    if (cache_) {
+        cache_->StopSoon();
+        retired_.push_back(std::move(cache_));
+    }
     cache_ = std::make_unique<PictureCache>(video_, pixels, pictureTold_.value_or(0));
     cache_->SetPlaying(motion_ == Motion::Playing);
 }
@@ -178,6 +182,7 @@ void MediaPlayer::Open() {
 void MediaPlayer::Close() {
     preview_->Detach();
     cache_.reset();
+    retired_.clear();
     mpvHeading_.reset();
     mpvNext_.reset();
     WithdrawOverlay();
@@ -360,7 +365,7 @@ bool MediaPlayer::Overlay(std::size_t picture, const std::shared_ptr<const Drawn
 }
 
 void MediaPlayer::RedrawOverlay() {
-    if (overlaid_ && !Overlay(*overlaid_, cache_->Find(*overlaid_)))
+    if (overlaid_ && !Overlay(*overlaid_, cache_ ? cache_->Find(*overlaid_) : nullptr))
         CatchUp();
 }
 

@@ -175,6 +175,8 @@ private:
     std::unique_ptr<SubtitlePreview> preview_;
     // The pictures around the one on screen, decoded for moves; none without a picture.
     std::unique_ptr<PictureCache> cache_;
+    // Caches for sizes the window had before, asked to stop and let go once they have.
+    std::vector<std::unique_ptr<PictureCache>> retired_;
     PictureOverlay* overlay_ = nullptr;
     // Made at the first open of a video with pictures: reading the fonts takes a while.
     std::unique_ptr<LinesOverPicture> lines_;

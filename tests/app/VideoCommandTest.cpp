@@ -722,7 +722,8 @@ private slots:
         // What the program drew is what mpv draws once it is there.
         const auto sameOnceMpvIsThere = [&] {
             const QImage drawn = picture();
-            QVERIFY(MpvTookOver(overlay, 10000));
+            QVERIFY(MpvTookOver(overlay, FormVideo->Panel1,
+                                {player().PictureRect()->Right, player().PictureRect()->Bottom}, 10000));
             ExpectAlike(drawn, picture());
         };
         for (int i = 0; i < 10; ++i)
@@ -1206,6 +1207,8 @@ private slots:
         MainForm->lbTxt->setFocus();
         Xdotool({"key", "shift+F9"});
         QTRY_VERIFY(search->Busy());
+        // The pointer says that a search runs, over both windows.
+        QVERIFY(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor);
         auto boxes = AnswerBoxes([] { Xdotool({"key", "F9"}); });
         QCOMPARE(boxes.size(), std::size_t(1));
         QCOMPARE(boxes[0].text,
@@ -1217,6 +1220,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!search->Busy(), 20000);
         });
         QCOMPARE(boxes.size(), std::size_t(1));
+        QVERIFY(!QApplication::overrideCursor());
         const QRegularExpression stopped("^Stopped: the lines from line (\\d+) on are not timed\\.$");
         const auto said = stopped.match(boxes[0].text);
         QVERIFY2(said.hasMatch(), qPrintable(boxes[0].text));

@@ -50,6 +50,7 @@ class PlayerTest : public QObject {
         const auto picture = player()->PictureRect();
         return Displayed(window_->Panel1, picture->Right, picture->Bottom);
     }
+    QSize pictureSize() { return {player()->PictureRect()->Right, player()->PictureRect()->Bottom}; }
     void open(const std::string& path) {
         player()->SetFileName(path);
         player()->Open();
@@ -192,7 +193,7 @@ private slots:
         step(frame);
         // mpv catches up: the picture it draws is the one the program drew.
         const QImage drawn = displayed();
-        QVERIFY(MpvTookOver(overlay(), 3000));
+        QVERIFY(MpvTookOver(overlay(), window_->Panel1, pictureSize(), 3000));
         QCOMPARE(onScreen(), frame);
         ExpectAlike(drawn, displayed());
         QVERIFY(player()->WaitForNearbyPictures(std::chrono::seconds(20)));
@@ -217,7 +218,7 @@ private slots:
         player()->Seek(10);
         QVERIFY(overlay()->isVisible());
         const QImage drawn = displayed();
-        QVERIFY(MpvTookOver(overlay(), 3000));
+        QVERIFY(MpvTookOver(overlay(), window_->Panel1, pictureSize(), 3000));
         ExpectAlike(drawn, displayed());
     }
 
@@ -244,7 +245,7 @@ private slots:
             player()->Seek(target);
             QVERIFY(overlay()->isVisible());
             const QImage drawn = displayed();
-            QVERIFY(MpvTookOver(overlay(), 3000));
+            QVERIFY(MpvTookOver(overlay(), window_->Panel1, pictureSize(), 3000));
             ExpectAlike(drawn, displayed());
         }
         player()->Seek(13);
@@ -279,7 +280,7 @@ private slots:
             QCOMPARE(player()->Position(), target);
             const int ours = onScreen();
             madeUp += ours != target;
-            QVERIFY(MpvTookOver(overlay(), 3000));
+            QVERIFY(MpvTookOver(overlay(), window_->Panel1, pictureSize(), 3000));
             QCOMPARE(onScreen(), ours);
         }
         QVERIFY(drawn > 20);
