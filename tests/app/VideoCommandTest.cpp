@@ -1082,6 +1082,18 @@ private slots:
         QCOMPARE(line(2), std::string("{30}{39}c"));
         QCOMPARE(MainForm->Undo1->text(), QString("Undo Re-read Frames"));
 
+        // A line read past the video's end and stamped anew syncs from its own time, not the last
+        // picture's: a at 10 and c at 100 (the video has 72 pictures) stamped at 5 and 50 halve the times.
+        loadLines("{10}{15}a\n{30}{40}b\n{100}{110}c\n");
+        select(0);
+        goTo(5);
+        MainForm->bttMarkBeginningClick();
+        select(2);
+        goTo(50);
+        MainForm->bttMarkBeginningClick();
+        retiming("Sync From These Two Lines")->trigger();
+        QCOMPARE(MainForm->Script().Lines(), (Script{"{5}{8}a", "{15}{20}b", "{50}{55}c"}));
+
         // Past the video's last picture the frames go on at its rate: nothing piles onto the last
         // picture. Lines shifted before its start begin on the first picture, their lengths kept, and say so.
         const int length = player().Length();
@@ -1348,9 +1360,9 @@ private slots:
         const struct {
             const char* name;
             std::string text;
-        } pages[] = {{"1250.srt", "Kaer Morhenb\xf5l"},
-                     {"1256.srt", "\xe3\xc7\xd1\xcd\xc8\xc7 \xc7\xe1\xda\xc7\xe1\xe3"},
-                     {"1252.srt", "Gr\xfc\xdf Gott, \x93na\xefve\x94"}};
+        } pages[] = {{"1256.srt", "\xe3\xc7\xd1\xcd\xc8\xc7 \xc7\xe1\xda\xc7\xe1\xe3"},
+                     {"1252.srt", "Gr\xfc\xdf Gott, \x93na\xefve\x94"},
+                     {"1250.srt", "Kaer Morhenb\xf5l"}};
         openVideo("mpeg4.avi");
         for (const auto& page : pages) {
             const QString timed = folder_.filePath(page.name);
@@ -1368,8 +1380,9 @@ private slots:
             const std::string written = readFile(exported.toStdString());
             QVERIFY2(written.find("\n" + page.text + "\n") != std::string::npos, written.c_str());
         }
-        // The line drawn over a kept picture would come from FFmpeg's reader, which takes UTF-8 only:
-        // the step waits for mpv, which reads the file's code page.
+        // A step onto a picture of the Windows-1250 line: drawn over a kept picture, the line would come
+        // from FFmpeg's reader, which takes UTF-8 only; the step waits for mpv, which reads the file's code
+        // page.
         select(0);
         goTo(Frames(line(0)).first + 10);
         QVERIFY(player().WaitForNearbyPictures(std::chrono::seconds(30)));
