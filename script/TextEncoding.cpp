@@ -1,5 +1,7 @@
 #include "TextEncoding.h"
 
+#include "Errors.h"
+
 #include <array>
 
 namespace framequill {
@@ -10,6 +12,32 @@ constexpr std::array<char32_t, 32> kWindows1252High = {
     0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+
+void AppendUtf16(std::string& out, char32_t c, bool bigEndian) {
+    const auto unit = [&](char16_t u) {
+        const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    };
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        unit(static_cast<char16_t>(0xD800 + (c >> 10)));
+        unit(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+        unit(static_cast<char16_t>(c));
+    }
+}
+
+// The next character of UTF-8 text, moving past it.
+char32_t NextCharacter(std::string_view text, std::size_t& at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (std::size_t i = 1; i < length && at + i < text.size(); ++i)
+        c = c << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    at += length;
+    return c;
+}
 
 } // namespace
 
@@ -63,6 +91,40 @@ std::string AsUtf8(std::string_view bytes) {
         const auto byte = static_cast<unsigned char>(c);
         AppendUtf8(out, byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte);
     }
+    return out;
+}
+
+std::string Utf16AsUtf8(std::string_view bytes, bool bigEndian) {
+    if (bytes.size() % 2 != 0)
+        throw Error("The file starts as UTF-16 text but ends in half a character");
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        const auto byte = [&](std::size_t at) {
+            return static_cast<unsigned char>(bytes[at]);
+        };
+        const auto unitAt = [&](std::size_t at) {
+            return static_cast<char32_t>(bigEndian ? byte(at) << 8 | byte(at + 1)
+                                                   : byte(at + 1) << 8 | byte(at));
+        };
+        char32_t c = unitAt(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
+            const char32_t low = unitAt(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+std::string Utf8AsUtf16(std::string_view text, bool bigEndian) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (std::size_t at = 0; at < text.size();)
+        AppendUtf16(out, NextCharacter(text, at), bigEndian);
     return out;
 }
 

@@ -16,4 +16,9 @@ bool IsUtf8(std::string_view bytes);
 // Appends one character as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
 
+// UTF-16 text (without its mark) as UTF-8, and back; a pair of surrogates is one character. Throws Error
+// for an odd number of bytes.   "\x41\x00\x3D\xD8\x00\xDE" (little-endian) <-> "A\xF0\x9F\x98\x80"
+std::string Utf16AsUtf8(std::string_view bytes, bool bigEndian);
+std::string Utf8AsUtf16(std::string_view text, bool bigEndian);
+
 } // namespace framequill

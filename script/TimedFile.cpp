@@ -354,58 +354,6 @@ void ReadAss(TimedFile& file) {
         throw LineError(lines.size(), "the file ends without an [Events] section");
 }
 
-void AppendUtf16(std::string& out, char32_t c, bool bigEndian) {
-    const auto unit = [&](char16_t u) {
-        const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
-        out += bigEndian ? high : low;
-        out += bigEndian ? low : high;
-    };
-    if (c >= 0x10000) {
-        c -= 0x10000;
-        unit(static_cast<char16_t>(0xD800 + (c >> 10)));
-        unit(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-        unit(static_cast<char16_t>(c));
-    }
-}
-
-std::string FromUtf16(std::string_view bytes, bool bigEndian) {
-    if (bytes.size() % 2 != 0)
-        throw Error("The file starts as UTF-16 text but ends in half a character");
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); i += 2) {
-        const auto byte = [&](std::size_t at) {
-            return static_cast<unsigned char>(bytes[at]);
-        };
-        const auto unitAt = [&](std::size_t at) {
-            return static_cast<char32_t>(bigEndian ? byte(at) << 8 | byte(at + 1)
-                                                   : byte(at + 1) << 8 | byte(at));
-        };
-        char32_t c = unitAt(i);
-        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
-            const char32_t low = unitAt(i + 2);
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        AppendUtf8(out, c);
-    }
-    return out;
-}
-
-// The next character of UTF-8 text, moving past it.
-char32_t NextCharacter(std::string_view text, std::size_t& at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (std::size_t i = 1; i < length && at + i < text.size(); ++i)
-        c = c << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    at += length;
-    return c;
-}
-
 struct Decoded {
     TextStorage storage;
     bool utf8Mark;
@@ -415,9 +363,9 @@ struct Decoded {
 // UTF-16 becomes UTF-8; any other text is kept as its bytes, which only the list's display decodes.
 Decoded Decode(std::string_view bytes) {
     if (bytes.starts_with("\xFF\xFE"))
-        return {TextStorage::Utf16LittleEndian, false, FromUtf16(bytes.substr(2), false)};
+        return {TextStorage::Utf16LittleEndian, false, Utf16AsUtf8(bytes.substr(2), false)};
     if (bytes.starts_with("\xFE\xFF"))
-        return {TextStorage::Utf16BigEndian, false, FromUtf16(bytes.substr(2), true)};
+        return {TextStorage::Utf16BigEndian, false, Utf16AsUtf8(bytes.substr(2), true)};
     const bool mark = bytes.starts_with(kUtf8Mark);
     const std::string_view rest = mark ? bytes.substr(kUtf8Mark.size()) : bytes;
     return {IsUtf8(rest) ? TextStorage::Utf8 : TextStorage::EightBit, mark, std::string(rest)};
@@ -427,10 +375,7 @@ std::string Encode(const std::string& text, TextStorage storage) {
     if (storage != TextStorage::Utf16LittleEndian && storage != TextStorage::Utf16BigEndian)
         return text;
     const bool bigEndian = storage == TextStorage::Utf16BigEndian;
-    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (std::size_t at = 0; at < text.size();)
-        AppendUtf16(out, NextCharacter(text, at), bigEndian);
-    return out;
+    return (bigEndian ? "\xFE\xFF" : "\xFF\xFE") + Utf8AsUtf16(text, bigEndian);
 }
 
 } // namespace
