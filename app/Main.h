@@ -2,10 +2,10 @@
 
 #include "AnchorLayout.h"
 #include "FileDialog.h"
-#include "SpeechTiming.h"
 #include "media/PictureFit.h"
 #include "script/LineChange.h"
 #include "script/TimedFile.h"
+#include "speech/SpeechTiming.h"
 
 #include <QListView>
 #include <QWidget>

@@ -6,7 +6,6 @@
 #include "app/IntervalTimer.h"
 #include "app/KeyMap.h"
 #include "app/LineHistory.h"
-#include "app/SpeechTiming.h"
 #include "cuts/VideoCuts.h"
 #include "media/FrameGrid.h"
 #include "media/PictureCache.h"
@@ -19,6 +18,7 @@
 #include "script/TimedExport.h"
 #include "sound/SoundStrip.h"
 #include "sound/VideoSound.h"
+#include "speech/SpeechTiming.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

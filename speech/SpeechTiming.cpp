@@ -1,4 +1,4 @@
-#include "SpeechTiming.h"
+#include "speech/SpeechTiming.h"
 
 #include "media/ReaderThread.h"
 #include "script/Errors.h"
