@@ -1,5 +1,6 @@
 #include "playback/LinesOverPicture.h"
 
+#include "playback/SubtitleLook.h"
 #include "script/Errors.h"
 #include "script/TimingLine.h"
 
@@ -10,32 +11,38 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace framequill {
 namespace {
 
-// mpv's text style, given in its units of a picture 720 high, for a track of the given height.
+// A libass colour of the look's: red, green, blue, then the transparency.
+std::uint32_t LibassColor(unsigned rgba) {
+    return (rgba & 0xffffff00u) | (255 - (rgba & 0xffu));
+}
+
+// The lines' look, given in mpv's units of a picture 720 high, for a track of the given height.
 void SetMpvTextStyle(ASS_Style& style, double trackHeight) {
+    const SubtitleLook& look = LinesLook();
     const double scale = trackHeight / 720.0;
-    if (!style.FontName || std::strcmp(style.FontName, "sans-serif") != 0) {
+    if (!style.FontName || look.font != style.FontName) {
         std::free(style.FontName);
-        style.FontName = strdup("sans-serif");
+        style.FontName = strdup(look.font.c_str());
     }
-    style.FontSize = 55 * scale;
-    // libass colours: red, green, blue, then the transparency.
-    style.PrimaryColour = 0xffffff00u;
+    style.FontSize = look.fontSize * scale;
+    style.PrimaryColour = LibassColor(look.color);
     style.SecondaryColour = style.PrimaryColour;
-    style.OutlineColour = 0x00000000u;
-    style.BackColour = 0xf0f0f07fu;
+    style.OutlineColour = LibassColor(look.borderColor);
+    style.BackColour = LibassColor(look.shadowColor);
     style.BorderStyle = 1;
-    style.Outline = 3 * scale;
+    style.Outline = look.border * scale;
     style.Shadow = 0;
     style.Spacing = 0;
-    style.MarginL = static_cast<int>(25 * scale);
+    style.MarginL = static_cast<int>(look.marginX * scale);
     style.MarginR = style.MarginL;
-    style.MarginV = static_cast<int>(22 * scale);
+    style.MarginV = static_cast<int>(look.marginY * scale);
     style.ScaleX = 1;
     style.ScaleY = 1;
     style.Alignment = 2; // bottom centre

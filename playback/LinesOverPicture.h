@@ -16,9 +16,8 @@ namespace framequill {
 
 // Draws frame-numbered subtitle lines over a picture the way mpv draws them over the same picture in a
 // window of the same size: each line read by FFmpeg's own reader of such files, as mpv reads it, and laid
-// out by libass with the text style mpv gives subtitles that are not styled themselves (its sans-serif 55
-// of 720 high, white with a black border of 3, centred at the bottom, 22 above it), scaled as mpv scales
-// them in its window.
+// out by libass in the lines' look that mpv is told too (LinesLook: sans-serif 55 of 720 high, white with
+// a black border of 3, centred at the bottom, 22 above it), scaled as mpv scales them in its window.
 class LinesOverPicture {
 public:
     LinesOverPicture();

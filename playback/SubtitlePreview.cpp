@@ -1,6 +1,7 @@
 #include "playback/SubtitlePreview.h"
 
 #include "playback/MpvSession.h"
+#include "playback/SubtitleLook.h"
 #include "script/Errors.h"
 #include "script/PlayerSubtitles.h"
 #include "script/ScriptFile.h"
@@ -35,6 +36,9 @@ void SubtitlePreview::Write(const Script& subtitles) const {
 }
 
 void SubtitlePreview::Attach(MpvSession& session) {
+    // The lines look as the program's own drawing of them over a kept picture draws them.
+    for (const auto& [name, value] : MpvOptionsFor(LinesLook()))
+        session.SetOption(name, value);
     session.Command({"sub-add", path_, "select"});
     session.SetFlag("sub-visibility", shown_);
     session_ = &session;
