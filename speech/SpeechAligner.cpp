@@ -3,12 +3,14 @@
 #include "script/Errors.h"
 #include "script/PlayerSubtitles.h"
 #include "script/TimedExport.h"
+#include "speech/VoiceLevel.h"
 
 #include <pocketsphinx.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <initializer_list>
 
 namespace framequill {
 namespace {
@@ -22,12 +24,28 @@ constexpr std::size_t kShortestPhrase = 2;
 // The stretch aligned reaches this far beyond the phrases spotted, and the words aligned must begin and
 // end this near them.
 constexpr double kMargin = 0.3;
+// Where no phrase of a line is spotted, its words are aligned over runs of the voice's loud stretches: a run
+// lasts from this much a word to this much a word and a margin, a pause inside it is shorter than this, no
+// word takes longer than this, and the last word ends this near the run's end (a soft last sound may fall
+// under the loudness's threshold). Measured on espeak-ng's and flite's voices and a tonal bed.
+constexpr double kShortestWordSeconds = 0.12;
+constexpr double kLongestWordSeconds = 0.9;
+constexpr double kLongestPause = 0.5;
+constexpr double kLongestWord = 1.0;
+constexpr double kEndsMargin = 0.4;
+
+// The grammar of exactly the line's words, in order.
+std::string Grammar(const std::vector<std::string>& words);
 
 std::string Joined(const std::vector<std::string>& words) {
     std::string joined;
     for (const std::string& word : words)
         joined += (joined.empty() ? "" : " ") + word;
     return joined;
+}
+
+std::string Grammar(const std::vector<std::string>& words) {
+    return "#JSGF V1.0;\ngrammar line;\npublic <line> = " + Joined(words) + ";\n";
 }
 
 } // namespace
@@ -65,20 +83,37 @@ struct SpeechAligner::Decoder {
     }
 };
 
-SpeechAligner::SpeechAligner() : decoder_(std::make_unique<Decoder>()) {
+namespace {
+
+// A decoder of the model with the settings given after the model's own; null when it cannot be made.
+ps_decoder_t* MadeDecoder(std::initializer_list<const char*> settings) {
     const std::string model = kModel;
     const std::string hmm = model + "/en-us", dictionary = model + "/cmudict-en-us.dict";
+    std::vector<const char*> arguments{"-hmm",   hmm.c_str(), "-dict", dictionary.c_str(),
+                                       "-logfn", "/dev/null"};
+    arguments.insert(arguments.end(), settings.begin(), settings.end());
+    cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(arguments.size()),
+                                      const_cast<char**>(arguments.data()), TRUE);
+    if (!config)
+        return nullptr;
+    ps_decoder_t* decoder = ps_init(config);
+    cmd_ln_free_r(config);
+    return decoder;
+}
+
+} // namespace
+
+SpeechAligner::SpeechAligner() : decoder_(std::make_unique<Decoder>()), wide_(std::make_unique<Decoder>()) {
     // A phrase counts as spoken above this likelihood: permissive, since the alignment after checks it.
     // The times it reports must be the sound's own: its silence removal would shift them.
-    cmd_ln_t* config =
-        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dictionary.c_str(),
-                    "-remove_silence", "no", "-logfn", "/dev/null", "-kws_threshold", "1e-30", nullptr);
-    if (!config)
-        throw Error("The speech model cannot be read from " + model);
-    decoder_->decoder = ps_init(config);
-    cmd_ln_free_r(config);
-    if (!decoder_->decoder)
-        throw Error("The speech model cannot be read from " + model);
+    decoder_->decoder = MadeDecoder({"-remove_silence", "no", "-kws_threshold", "1e-30"});
+    // Voices the model hears less well (made ones, espeak-ng's) fall out of the default beams before the
+    // grammar's last word is reached: measured, 7 of the demo's 14 lines align within their own speech
+    // with the default beams, all 14 with these. The search stays fast on a stretch of a few seconds.
+    wide_->decoder =
+        MadeDecoder({"-remove_silence", "no", "-beam", "1e-100", "-wbeam", "1e-80", "-pbeam", "1e-100"});
+    if (!decoder_->decoder || !wide_->decoder)
+        throw Error("The speech model cannot be read from " + std::string(kModel));
 }
 
 SpeechAligner::~SpeechAligner() = default;
@@ -145,11 +180,52 @@ std::optional<std::vector<SpokenWord>> SpeechAligner::Find(const std::vector<std
                 found->front().start = std::max(found->front().start, first.first);
                 return found;
             }
+    return FindByVoice(words, samples);
+}
+
+std::optional<std::vector<SpokenWord>> SpeechAligner::FindByVoice(const std::vector<std::string>& words,
+                                                                  std::span<const std::int16_t> samples) {
+    if (ps_reinit(wide_->decoder, nullptr) < 0 ||
+        ps_set_jsgf_string(wide_->decoder, "line", Grammar(words).c_str()) < 0)
+        return std::nullopt;
+    const auto stretches = VoicedStretches(samples, kSampleRate);
+    const auto count = static_cast<double>(words.size());
+    const double soundSeconds = static_cast<double>(samples.size()) / kSampleRate;
+    // From the earliest stretch of voice on, each run of stretches a line of these words could take.
+    for (std::size_t first = 0; first < stretches.size(); ++first)
+        for (std::size_t last = first; last < stretches.size(); ++last) {
+            if (last > first && stretches[last].first - stretches[last - 1].second > kLongestPause)
+                break;
+            const double seconds = stretches[last].second - stretches[first].first;
+            if (seconds < kShortestWordSeconds * count)
+                continue;
+            if (seconds > kLongestWordSeconds * count + kMargin)
+                break;
+            const double from = std::max(0.0, stretches[first].first - kMargin);
+            const double to = std::min(soundSeconds, stretches[last].second + kMargin);
+            const auto at = [](double time) {
+                return static_cast<std::size_t>(time * kSampleRate);
+            };
+            auto found = AlignWith(*wide_, words, samples.subspan(at(from), at(to) - at(from)));
+            if (!found)
+                continue;
+            for (SpokenWord& word : *found) {
+                word.start += from;
+                word.end += from;
+            }
+            // The words must take the voice found, not stretch over another's or over a pause.
+            const bool wordTooLong = std::any_of(found->begin(), found->end(), [](const SpokenWord& word) {
+                return word.end - word.start > kLongestWord;
+            });
+            if (wordTooLong || std::abs(found->front().start - stretches[first].first) > kMargin ||
+                std::abs(found->back().end - stretches[last].second) > kEndsMargin)
+                continue;
+            return found;
+        }
     return std::nullopt;
 }
 
-bool SpeechAligner::Listen(const char* search, std::span<const std::int16_t> samples) {
-    ps_decoder_t* decoder = decoder_->decoder;
+bool SpeechAligner::Listen(ps_decoder_t* decoder, const char* search, std::span<const std::int16_t> samples) {
     if (ps_set_search(decoder, search) < 0 || ps_start_utt(decoder) < 0)
         return false;
     const bool processed = ps_process_raw(decoder, samples.data(), samples.size(), FALSE, TRUE) >= 0;
@@ -160,7 +236,8 @@ std::vector<std::pair<double, double>> SpeechAligner::Spot(const std::vector<std
                                                            std::span<const std::int16_t> samples) {
     ps_decoder_t* decoder = decoder_->decoder;
     std::vector<std::pair<double, double>> places;
-    if (ps_set_keyphrase(decoder, "phrase", Joined(phrase).c_str()) < 0 || !Listen("phrase", samples))
+    if (ps_set_keyphrase(decoder, "phrase", Joined(phrase).c_str()) < 0 ||
+        !Listen(decoder, "phrase", samples))
         return places;
     for (ps_seg_t* segment = ps_seg_iter(decoder); segment; segment = ps_seg_next(segment)) {
         int start = 0, end = 0;
@@ -173,10 +250,16 @@ std::vector<std::pair<double, double>> SpeechAligner::Spot(const std::vector<std
 
 std::optional<std::vector<SpokenWord>> SpeechAligner::Align(const std::vector<std::string>& words,
                                                             std::span<const std::int16_t> samples) {
-    const std::string grammar = "#JSGF V1.0;\ngrammar line;\npublic <line> = " + Joined(words) + ";\n";
-    ps_decoder_t* decoder = decoder_->decoder;
-    if (ps_set_jsgf_string(decoder, "line", grammar.c_str()) < 0 || !Listen("line", samples) ||
-        !ps_get_hyp(decoder, nullptr))
+    if (ps_set_jsgf_string(decoder_->decoder, "line", Grammar(words).c_str()) < 0)
+        return std::nullopt;
+    return AlignWith(*decoder_, words, samples);
+}
+
+std::optional<std::vector<SpokenWord>> SpeechAligner::AlignWith(Decoder& with,
+                                                                const std::vector<std::string>& words,
+                                                                std::span<const std::int16_t> samples) {
+    ps_decoder_t* decoder = with.decoder;
+    if (!Listen(decoder, "line", samples) || !ps_get_hyp(decoder, nullptr))
         return std::nullopt;
     std::vector<SpokenWord> found;
     for (ps_seg_t* segment = ps_seg_iter(decoder); segment; segment = ps_seg_next(segment)) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+struct ps_decoder_s;
+
 namespace framequill {
 
 // Where a word is spoken, in seconds from the start of the sound searched.
@@ -44,17 +46,27 @@ public:
                                                 std::span<const std::int16_t> samples);
 
 private:
+    struct Decoder;
+
     // Runs a search set up under that name over the whole sound, as one utterance.
-    bool Listen(const char* search, std::span<const std::int16_t> samples);
+    static bool Listen(ps_decoder_s* decoder, const char* search, std::span<const std::int16_t> samples);
     // Where a phrase may be spoken, each place from its start to its end in seconds, earliest first.
     std::vector<std::pair<double, double>> Spot(const std::vector<std::string>& phrase,
                                                 std::span<const std::int16_t> samples);
     // Every word's place, matched in order against the whole sound given.
     std::optional<std::vector<SpokenWord>> Align(const std::vector<std::string>& words,
                                                  std::span<const std::int16_t> samples);
+    // The same with a decoder whose grammar of the words is set.
+    static std::optional<std::vector<SpokenWord>>
+    AlignWith(Decoder& with, const std::vector<std::string>& words, std::span<const std::int16_t> samples);
+    // Where none of the line's phrases is spotted (a made voice the model hears less well), the words
+    // aligned over the voice's loud stretches, earliest first, where they take the stretches whole.
+    std::optional<std::vector<SpokenWord>> FindByVoice(const std::vector<std::string>& words,
+                                                       std::span<const std::int16_t> samples);
 
-    struct Decoder;
     std::unique_ptr<Decoder> decoder_;
+    // With wider beams, for the alignment over the voice's stretches.
+    std::unique_ptr<Decoder> wide_;
 };
 
 } // namespace framequill

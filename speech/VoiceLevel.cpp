@@ -15,20 +15,20 @@ constexpr double kLeastRise = 10;
 // How far apart the words' end and the loudness's may be and still agree.
 constexpr double kEndsAgree = 0.1;
 
+// A pause shorter than this is inside a stretch of voice; a stretch shorter than this is a blip.
+constexpr double kLeastPause = 0.2;
+constexpr double kLeastVoice = 0.08;
+
 double Percentile(std::vector<double> levels, double fraction) {
     const auto at = static_cast<std::ptrdiff_t>(fraction * static_cast<double>(levels.size() - 1));
     std::nth_element(levels.begin(), levels.begin() + at, levels.end());
     return levels[static_cast<std::size_t>(at)];
 }
 
-} // namespace
-
-std::optional<double> VoiceEndByLevel(std::span<const std::int16_t> samples, int rate, double start,
-                                      double end, double reach) {
+// The sound's loudness in decibels, a value every kStepSeconds, each the mean power over three steps.
+std::vector<double> Levels(std::span<const std::int16_t> samples, int rate) {
     const auto step = static_cast<std::size_t>(std::lround(rate * kStepSeconds));
     const std::size_t steps = step == 0 ? 0 : samples.size() / step;
-    if (steps < 3 || !(start < end))
-        return std::nullopt;
     std::vector<double> power(steps);
     for (std::size_t i = 0; i < steps; ++i) {
         double sum = 0;
@@ -44,6 +44,47 @@ std::optional<double> VoiceEndByLevel(std::span<const std::int16_t> samples, int
             sum += power[j];
         level[i] = 10 * std::log10(sum / static_cast<double>(last - first + 1) + 1);
     }
+    return level;
+}
+
+} // namespace
+
+std::vector<std::pair<double, double>> VoicedStretches(std::span<const std::int16_t> samples, int rate) {
+    const std::vector<double> level = Levels(samples, rate);
+    std::vector<std::pair<double, double>> stretches;
+    if (level.size() < 3)
+        return stretches;
+    const double room = Percentile(level, 0.1), loud = Percentile(level, 0.9);
+    if (loud - room < kLeastRise)
+        return stretches;
+    const double threshold = room + (loud - room) / 3;
+    for (std::size_t i = 0; i < level.size();) {
+        if (level[i] <= threshold) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < level.size() && level[end] > threshold)
+            ++end;
+        const double from = static_cast<double>(i) * kStepSeconds,
+                     to = static_cast<double>(end) * kStepSeconds;
+        if (!stretches.empty() && from - stretches.back().second < kLeastPause)
+            stretches.back().second = to;
+        else
+            stretches.emplace_back(from, to);
+        i = end;
+    }
+    std::erase_if(stretches,
+                  [](const auto& stretch) { return stretch.second - stretch.first < kLeastVoice; });
+    return stretches;
+}
+
+std::optional<double> VoiceEndByLevel(std::span<const std::int16_t> samples, int rate, double start,
+                                      double end, double reach) {
+    const std::vector<double> level = Levels(samples, rate);
+    const std::size_t steps = level.size();
+    if (steps < 3 || !(start < end))
+        return std::nullopt;
     const auto stepAt = [&](double seconds) {
         return static_cast<std::size_t>(std::clamp(seconds / kStepSeconds, 0.0, static_cast<double>(steps)));
     };

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace framequill {
 
@@ -14,6 +16,12 @@ namespace framequill {
 // the end is loud. Times are seconds from the sound's start; the sound is mono at `rate`.
 std::optional<double> VoiceEndByLevel(std::span<const std::int16_t> samples, int rate, double start,
                                       double end, double reach = 0.3);
+
+// The stretches of a sound loud enough to be a voice, each from its start to its end in seconds: louder
+// than the room (the quietest tenth) by a third of the way to the loud (the loudest tenth), with pauses
+// under a fifth of a second inside a stretch and blips under 80 ms left out. None when nothing in the sound
+// rises 10 dB over the room.
+std::vector<std::pair<double, double>> VoicedStretches(std::span<const std::int16_t> samples, int rate);
 
 // Whether the voice's loudness ends where the words are said to end, within a tenth of a second: an end
 // that loudness cannot tell, or places elsewhere, is one to check.

@@ -140,23 +140,86 @@ TEST(SpeechAligner, RecordedReadingsAreFoundOnTheirPictures) {
 }
 
 // Loudness alone places the end of a burst over room tone; it says nothing where it cannot tell.
-TEST(SpeechAligner, LoudnessPlacesAnEndOnlyWhereItCanTell) {
-    constexpr int kRate = 16000;
-    // Quiet noise throughout, and a loud tone where a voice would be.
-    const auto sound = [](std::vector<std::pair<double, double>> loud, double loudness) {
-        std::vector<std::int16_t> samples(static_cast<std::size_t>(6 * kRate));
-        unsigned seed = 7;
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            seed = seed * 1103515245 + 12345;
-            double value = static_cast<double>((seed >> 16) % 200) - 100;
-            const double seconds = static_cast<double>(i) / kRate;
-            for (const auto& [from, to] : loud)
-                if (seconds >= from && seconds < to)
-                    value += loudness * std::sin(seconds * 2 * 3.14159265 * 180);
-            samples[i] = static_cast<std::int16_t>(value);
-        }
-        return samples;
+constexpr int kRate = 16000;
+
+// Six seconds of quiet noise, and a loud tone where a voice would be.
+std::vector<std::int16_t> ToneOverRoom(const std::vector<std::pair<double, double>>& loud, double loudness) {
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(6 * kRate));
+    unsigned seed = 7;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        seed = seed * 1103515245 + 12345;
+        double value = static_cast<double>((seed >> 16) % 200) - 100;
+        const double seconds = static_cast<double>(i) / kRate;
+        for (const auto& [from, to] : loud)
+            if (seconds >= from && seconds < to)
+                value += loudness * std::sin(seconds * 2 * 3.14159265 * 180);
+        samples[i] = static_cast<std::int16_t>(value);
+    }
+    return samples;
+}
+
+// The voice's stretches by loudness: a short pause stays inside a stretch, a longer one parts two, a blip
+// is none, and a sound that hardly rises over the room has none.
+TEST(SpeechAligner, LoudnessFindsTheStretchesOfVoice) {
+    using Stretches = std::vector<std::pair<double, double>>;
+    const struct {
+        const char* what;
+        Stretches loud;
+        double loudness;
+        Stretches stretches;
+    } cases[] = {
+        {"one", {{1, 3}}, 8000, {{1, 3}}},
+        {"a short pause inside", {{1, 1.8}, {1.95, 3}}, 8000, {{1, 3}}},
+        {"two apart", {{1, 1.8}, {2.3, 3}}, 8000, {{1, 1.8}, {2.3, 3}}},
+        {"a blip", {{1, 3}, {4, 4.05}}, 8000, {{1, 3}}},
+        {"hardly louder than the room", {{1, 3}}, 150, {}},
     };
+    for (const auto& c : cases) {
+        const Stretches found = VoicedStretches(ToneOverRoom(c.loud, c.loudness), kRate);
+        ASSERT_EQ(found.size(), c.stretches.size()) << c.what;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_NEAR(found[i].first, c.stretches[i].first, 0.02) << c.what;
+            EXPECT_NEAR(found[i].second, c.stretches[i].second, 0.02) << c.what;
+        }
+    }
+}
+
+// The demo's lines, spoken by espeak-ng (a voice whose phrases the model hardly ever spots), each looked
+// for as F9 looks when pressed half a second after the line began: found where the voice is, from the
+// stretches of voice where no phrase is spotted.
+TEST(SpeechAligner, AMadeVoiceIsFoundByItsStretchesOfVoice) {
+    const fs::path folder = fs::temp_directory_path() / ("framequill-demo-" + std::to_string(::getpid()));
+    ASSERT_EQ(std::system(("bash " FRAMEQUILL_DEMO_SCRIPT " " + folder.string() + " >/dev/null").c_str()), 0);
+    SpeechAligner aligner;
+    std::ifstream texts(FRAMEQUILL_DEMO_TEXT), truth(folder / "demo-expected.txt");
+    int lines = 0, found = 0, startsNear = 0;
+    std::string offsets;
+    std::string text;
+    for (int first = 0, after = 0; std::getline(texts, text) && truth >> first >> after; ++lines) {
+        const double from = first / 25.0 + 0.5 - 3;
+        const auto place =
+            aligner.Find(SpokenWords(text), SpeechWindow((folder / "demo.avi").string(), 1, from, from + 13));
+        if (!place) {
+            offsets += " [not found: " + text + "]";
+            continue;
+        }
+        ++found;
+        const double start = (from + place->front().start) * 25, end = (from + place->back().end) * 25;
+        EXPECT_NEAR(start, first, 3) << text;
+        EXPECT_NEAR(end, after, 8) << text;
+        startsNear += std::abs(start - first) <= 2 ? 1 : 0;
+        offsets += " [" + std::to_string(start - first) + ", " + std::to_string(end - after) + "]";
+    }
+    fs::remove_all(folder);
+    ASSERT_EQ(lines, 14);
+    std::printf("espeak-ng: %d of 14 found, %d starts within 2 pictures:%s\n", found, startsNear,
+                offsets.c_str());
+    EXPECT_GE(found, 13) << offsets;
+    EXPECT_GE(startsNear, 12) << offsets;
+}
+
+TEST(SpeechAligner, LoudnessPlacesAnEndOnlyWhereItCanTell) {
+    const auto sound = ToneOverRoom;
     const struct {
         const char* what;
         std::vector<std::pair<double, double>> loud;
