@@ -56,11 +56,15 @@ void SpeechTiming::Search(ReaderThread& thread, const std::stop_token& stop, con
         for (const Line& line : lines) {
             if (stop.stop_requested())
                 return;
-            if (stopped_) {
-                stopped =
-                    "Stopped: the lines from line " + QString::number(line.line + 1) + " on are not timed";
+            // The user stopped the search: neither this line nor the ones after it are timed.
+            const auto stoppedByUser = [&] {
+                if (stopped_)
+                    stopped = "Stopped: the lines from line " + QString::number(line.line + 1) +
+                              " on are not timed";
+                return stopped_.load();
+            };
+            if (stoppedByUser())
                 break;
-            }
             const QString name = QString("Line %1: ").arg(line.line + 1);
             if (line.words.empty()) {
                 stopped = name + "it has no words to look for in the speech";
@@ -81,11 +85,8 @@ void SpeechTiming::Search(ReaderThread& thread, const std::stop_token& stop, con
             const auto found = aligner_->Find(line.words, window);
             if (stop.stop_requested())
                 return;
-            if (stopped_) {
-                stopped =
-                    "Stopped: the lines from line " + QString::number(line.line + 1) + " on are not timed";
+            if (stoppedByUser())
                 break;
-            }
             if (!found) {
                 stopped = name + QString("No speech of this line found between %1 s and %2 s")
                                      .arg(start, 0, 'f', 1)
