@@ -78,6 +78,11 @@ public:
     }
 };
 
+// A message that counts something, in the singular for one: each form has %1 for the count.
+QString Counted(std::size_t count, const char* one, const char* many) {
+    return QString(count == 1 ? one : many).arg(count);
+}
+
 QLineEdit* MakeEdit(QWidget* parent, const char* name, bool readOnly) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
@@ -441,19 +446,16 @@ void TMainForm::bttTxtFileClick() {
     history_->Began(OpenDialog1.FileName);
     recoveryWaits_ = !onPictures;
     if (imported_ && !imported_->file.unreadLines.empty()) {
-        const std::size_t unread = imported_->file.unreadLines.size(), first = imported_->file.unreadLines[0];
         QMessageBox::information(
             this, "Framequill",
-            unread == 1
-                ? QString("1 block of %1 holds no cue that players read, at line %2: it is kept as it is "
-                          "and saved back under the file's own name.")
-                      .arg(edTxtFile->text())
-                      .arg(first)
-                : QString("%1 blocks of %2 hold no cue that players read, the first at line %3: they are "
-                          "kept as they are and saved back under the file's own name.")
-                      .arg(unread)
-                      .arg(edTxtFile->text())
-                      .arg(first));
+            Counted(
+                imported_->file.unreadLines.size(),
+                "%1 block of %2 holds no cue that players read, at line %3: it is kept as it is and saved "
+                "back under the file's own name.",
+                "%1 blocks of %2 hold no cue that players read, the first at line %3: they are kept as they "
+                "are and saved back under the file's own name.")
+                .arg(edTxtFile->text())
+                .arg(imported_->file.unreadLines.front()));
     }
     if (recoveryWaits_) {
         QMessageBox::information(
@@ -521,29 +523,24 @@ bool TMainForm::OfferOneRecovery() {
     if (offer->fileChanged)
         text += "\n\nThe file has changed on disk since: the changes are made to it as it is now.";
     if (offer->unreadable > 0 && offer->unreadableAtEnd)
-        text += offer->unreadable == 1
-                    ? QString("\n\n1 change at the end could not be read and is left out.")
-                    : QString("\n\n%1 changes at the end could not be read and are left out.")
-                          .arg(offer->unreadable);
+        text += Counted(offer->unreadable, "\n\n%1 change at the end could not be read and is left out.",
+                        "\n\n%1 changes at the end could not be read and are left out.");
     else if (offer->unreadable > 0)
-        text += offer->unreadable == 1
-                    ? QString("\n\n1 change could not be read and is left out.")
-                    : QString("\n\n%1 changes could not be read and are left out.").arg(offer->unreadable);
-    if (offer->refused == 1)
-        text += "\n\n1 change is left out: its line no longer reads as it did when the change was made.";
-    else if (offer->refused > 1)
+        text += Counted(offer->unreadable, "\n\n%1 change could not be read and is left out.",
+                        "\n\n%1 changes could not be read and are left out.");
+    if (offer->refused > 0)
         text +=
-            QString("\n\n%1 changes are left out: their lines no longer read as they did when the changes "
-                    "were made.")
-                .arg(offer->refused);
-    if (offer->refusedLines == 1)
-        text += "\n\n1 line of a change is left out: it no longer reads as it did when the change was made. "
-                "The change's other lines are made.";
-    else if (offer->refusedLines > 1)
+            Counted(offer->refused,
+                    "\n\n%1 change is left out: its line no longer reads as it did when the change was made.",
+                    "\n\n%1 changes are left out: their lines no longer read as they did when the changes "
+                    "were made.");
+    if (offer->refusedLines > 0)
         text +=
-            QString("\n\n%1 lines of changes are left out: they no longer read as they did when the changes "
-                    "were made. The changes' other lines are made.")
-                .arg(offer->refusedLines);
+            Counted(offer->refusedLines,
+                    "\n\n%1 line of a change is left out: it no longer reads as it did when the change was "
+                    "made. The change's other lines are made.",
+                    "\n\n%1 lines of changes are left out: they no longer read as they did when the changes "
+                    "were made. The changes' other lines are made.");
     QMessageBox box(QMessageBox::Question, "Framequill", text, QMessageBox::NoButton, this);
     QPushButton* recover = box.addButton("&Recover", QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton("&Discard", QMessageBox::DestructiveRole);
@@ -589,9 +586,9 @@ void TMainForm::bttSaveClick() {
     });
     if (backwards > 0)
         QMessageBox::information(this, "Framequill",
-                                 backwards == 1
-                                     ? QString("Saved. 1 line ends before it starts.")
-                                     : QString("Saved. %1 lines end before they start.").arg(backwards));
+                                 Counted(static_cast<std::size_t>(backwards),
+                                         "Saved. %1 line ends before it starts.",
+                                         "Saved. %1 lines end before they start."));
 }
 
 void TMainForm::AttachVideoWindow(TFormVideo& video) {
@@ -642,13 +639,10 @@ void TMainForm::ShiftFromHere(int pictures) {
     if (shifted.leftTheStart > 0)
         QMessageBox::information(
             this, "Framequill",
-            shifted.leftTheStart == 1
-                ? QString(
-                      "1 line would start before the video: it starts on its first picture, its length kept.")
-                : QString(
-                      "%1 lines would start before the video: they start on its first picture, their lengths "
-                      "kept.")
-                      .arg(shifted.leftTheStart));
+            Counted(shifted.leftTheStart,
+                    "%1 line would start before the video: it starts on its first picture, its length kept.",
+                    "%1 lines would start before the video: they start on its first picture, their lengths "
+                    "kept."));
 }
 
 void TMainForm::SyncFromTwoLines() {
@@ -681,13 +675,10 @@ void TMainForm::CloseShortGaps() {
     std::size_t madeShort = 0;
     for (const std::size_t line : tooShort())
         madeShort += !shortBefore.contains(line) ? 1 : 0;
-    QString said = change.edits.size() == 1 ? QString("Closed 1 gap.")
-                                            : QString("Closed %1 gaps.").arg(change.edits.size());
+    QString said = Counted(change.edits.size(), "Closed %1 gap.", "Closed %1 gaps.");
     if (madeShort > 0)
-        said +=
-            madeShort == 1
-                ? QString(" 1 line is now shorter than the rules allow: F8 visits it.")
-                : QString(" %1 lines are now shorter than the rules allow: F8 visits them.").arg(madeShort);
+        said += Counted(madeShort, " %1 line is now shorter than the rules allow: F8 visits it.",
+                        " %1 lines are now shorter than the rules allow: F8 visits them.");
     QMessageBox::information(this, "Framequill", said);
 }
 
