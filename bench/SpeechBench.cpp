@@ -68,8 +68,7 @@ int main() {
             const auto read = std::chrono::steady_clock::now();
             const auto placed = aligner.Find(words, window);
             if (placed)
-                LoudnessConfirmsEnd(window, SpeechAligner::kSampleRate, placed->front().start,
-                                    placed->back().end);
+                EndOfVoice(window, SpeechAligner::kSampleRate, placed->front().start, placed->back().end);
             const auto done = std::chrono::steady_clock::now();
             found = found && placed.has_value();
             totals.push_back(Milliseconds(done - began));

@@ -109,9 +109,10 @@ SpeechAligner::SpeechAligner() : decoder_(std::make_unique<Decoder>()), wide_(st
     decoder_->decoder = MadeDecoder({"-remove_silence", "no", "-kws_threshold", "1e-30"});
     // Voices the model hears less well (made ones, espeak-ng's) fall out of the default beams before the
     // grammar's last word is reached: measured, 7 of the demo's 14 lines align within their own speech
-    // with the default beams, all 14 with these. The search stays fast on a stretch of a few seconds.
+    // with the default beams, 13 with beams of 1e-100 (not "the ship's shop", whose words run together),
+    // all 14 with these. The search stays fast on a stretch of a few seconds.
     wide_->decoder =
-        MadeDecoder({"-remove_silence", "no", "-beam", "1e-100", "-wbeam", "1e-80", "-pbeam", "1e-100"});
+        MadeDecoder({"-remove_silence", "no", "-beam", "1e-150", "-wbeam", "1e-120", "-pbeam", "1e-150"});
     if (!decoder_->decoder || !wide_->decoder)
         throw Error("The speech model cannot be read from " + std::string(kModel));
 }

@@ -93,9 +93,9 @@ void SpeechTiming::Search(ReaderThread& thread, const std::stop_token& stop, con
                                      .arg(end, 0, 'f', 1);
                 break;
             }
-            placed.push_back({line.line, start + found->front().start, start + found->back().end,
-                              !LoudnessConfirmsEnd(window, SpeechAligner::kSampleRate, found->front().start,
-                                                   found->back().end)});
+            const VoiceEnd voiceEnd =
+                EndOfVoice(window, SpeechAligner::kSampleRate, found->front().start, found->back().end);
+            placed.push_back({line.line, start + found->front().start, start + voiceEnd.end, !voiceEnd.sure});
             from = placed.back().end;
         }
     } catch (const std::exception& error) {

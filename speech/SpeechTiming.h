@@ -31,8 +31,8 @@ public:
         std::optional<double> notBefore;
         std::optional<double> notAfter;
     };
-    // Where a line's words are spoken, from the first word's start to the last one's end, and whether
-    // the end is one to check: the voice's loudness does not end there.
+    // Where a line's words are spoken, from the first word's start to where its voice ends, and whether
+    // the end is one to check: the voice's loudness cannot tell it.
     struct Placed {
         std::size_t line = 0;
         double start = 0;

@@ -23,8 +23,17 @@ std::optional<double> VoiceEndByLevel(std::span<const std::int16_t> samples, int
 // rises 10 dB over the room.
 std::vector<std::pair<double, double>> VoicedStretches(std::span<const std::int16_t> samples, int rate);
 
-// Whether the voice's loudness ends where the words are said to end, within a tenth of a second: an end
-// that loudness cannot tell, or places elsewhere, is one to check.
-bool LoudnessConfirmsEnd(std::span<const std::int16_t> samples, int rate, double start, double end);
+// A line's end as the words and the loudness together place it, and whether loudness could tell it.
+struct VoiceEnd {
+    double end = 0;
+    bool sure = false;
+};
+
+// Where the words said to end at `end` end by the voice's loudness as well: moved to the loudness's end
+// where the voice is still at its loudest when the words are said to end (the model lost the last sound),
+// or is down at the room before it; kept where the two agree, where the voice is falling (breath, echo)
+// or only soft (a last consonant in noise). Not sure where loudness cannot tell (music, another voice
+// close after, a voice hardly over the room): an end to check.
+VoiceEnd EndOfVoice(std::span<const std::int16_t> samples, int rate, double start, double end);
 
 } // namespace framequill

@@ -89,8 +89,9 @@ TEST(SpeechAligner, LinesAreFoundWhereTheyAreSpokenAmongOthers) {
                        endNear = std::abs(end - line.end) <= 0.12;
             startsNear += startNear ? 1 : 0;
             endsNear += endNear ? 1 : 0;
-            EXPECT_TRUE(endNear || !LoudnessConfirmsEnd(window, SpeechAligner::kSampleRate,
-                                                        found->front().start, found->back().end))
+            const VoiceEnd voiceEnd =
+                EndOfVoice(window, SpeechAligner::kSampleRate, found->front().start, found->back().end);
+            EXPECT_TRUE(!voiceEnd.sure || std::abs(from + voiceEnd.end - line.end) <= 0.12)
                 << bed << ": " << line.text;
             if (!startNear || !endNear)
                 misses += " [" + line.text + ": " + std::to_string(start - line.start) + ", " +
@@ -197,16 +198,19 @@ TEST(SpeechAligner, AMadeVoiceIsFoundByItsStretchesOfVoice) {
     std::string text;
     for (int first = 0, after = 0; std::getline(texts, text) && truth >> first >> after; ++lines) {
         const double from = first / 25.0 + 0.5 - 3;
-        const auto place =
-            aligner.Find(SpokenWords(text), SpeechWindow((folder / "demo.avi").string(), 1, from, from + 13));
+        const auto window = SpeechWindow((folder / "demo.avi").string(), 1, from, from + 13);
+        const auto place = aligner.Find(SpokenWords(text), window);
         if (!place) {
             offsets += " [not found: " + text + "]";
             continue;
         }
         ++found;
-        const double start = (from + place->front().start) * 25, end = (from + place->back().end) * 25;
+        const VoiceEnd voiceEnd =
+            EndOfVoice(window, SpeechAligner::kSampleRate, place->front().start, place->back().end);
+        const double start = (from + place->front().start) * 25, end = (from + voiceEnd.end) * 25;
         EXPECT_NEAR(start, first, 3) << text;
-        EXPECT_NEAR(end, after, 8) << text;
+        EXPECT_NEAR(end, after, 3) << text;
+        EXPECT_TRUE(voiceEnd.sure) << text;
         startsNear += std::abs(start - first) <= 2 ? 1 : 0;
         offsets += " [" + std::to_string(start - first) + ", " + std::to_string(end - after) + "]";
     }
@@ -214,7 +218,7 @@ TEST(SpeechAligner, AMadeVoiceIsFoundByItsStretchesOfVoice) {
     ASSERT_EQ(lines, 14);
     std::printf("espeak-ng: %d of 14 found, %d starts within 2 pictures:%s\n", found, startsNear,
                 offsets.c_str());
-    EXPECT_GE(found, 13) << offsets;
+    EXPECT_EQ(found, 14) << offsets;
     EXPECT_GE(startsNear, 12) << offsets;
 }
 
@@ -242,9 +246,36 @@ TEST(SpeechAligner, LoudnessPlacesAnEndOnlyWhereItCanTell) {
         if (end) {
             EXPECT_NEAR(*end, *c.end, 0.02) << c.what;
         }
-        EXPECT_EQ(LoudnessConfirmsEnd(samples, kRate, c.loud.front().first, c.saidEnd),
-                  c.end && std::abs(*c.end - c.saidEnd) <= 0.1)
-            << c.what;
+    }
+}
+
+// Where the words are said to end, set against the voice's loudness: moved where loudness tells it
+// clearly, kept where the voice only falls or softens, and doubted where loudness cannot tell.
+TEST(SpeechAligner, AnEndIsTightenedToTheVoiceWhereLoudnessTellsIt) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<double, double>> loud;
+        std::vector<std::pair<double, double>> soft;
+        double softness;
+        double saidEnd;
+        double end;
+        bool sure;
+    } cases[] = {
+        {"agreeing", {{1, 3}}, {}, 0, 3.05, 3.05, true},
+        {"said to end while the voice is at its loudest", {{1, 3}}, {}, 0, 2.75, 3.0, true},
+        {"said to end over the room", {{1, 3}}, {}, 0, 3.25, 3.0, true},
+        {"said to end in the voice's falling tail", {{1, 2.8}}, {{2.8, 3.1}}, 1500, 2.85, 2.85, true},
+        {"said to end after a soft last sound", {{1, 2.8}}, {{2.8, 3.2}}, 400, 3.05, 3.05, true},
+        {"another voice follows closely", {{1, 5}}, {}, 0, 3, 3, false},
+    };
+    for (const auto& c : cases) {
+        const auto loud = ToneOverRoom(c.loud, 8000), soft = ToneOverRoom(c.soft, c.softness);
+        std::vector<std::int16_t> samples(loud.size());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::int16_t>(loud[i] + soft[i]);
+        const VoiceEnd end = EndOfVoice(samples, kRate, c.loud.front().first, c.saidEnd);
+        EXPECT_NEAR(end.end, c.end, 0.02) << c.what;
+        EXPECT_EQ(end.sure, c.sure) << c.what;
     }
 }
 
