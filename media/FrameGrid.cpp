@@ -45,24 +45,25 @@ std::int32_t FrameGrid::NumberOf(std::size_t picture) const {
     return before < after ? first - 1 : first;
 }
 
+std::optional<std::size_t> FrameGrid::NextShown(std::size_t from, int direction) const {
+    for (std::size_t next = from;;) {
+        if ((direction < 0 && next == 0) || (direction > 0 && next + 1 >= PictureCount()))
+            return std::nullopt;
+        next = direction < 0 ? next - 1 : next + 1;
+        if (PictureOf(NumberOf(next)) == next)
+            return next;
+    }
+}
+
 std::int32_t FrameGrid::NumberSteppedBy(std::int32_t number, int pictures) const {
     if (seconds_.empty())
         return 0;
     std::size_t picture = PictureOf(number);
-    const int direction = pictures < 0 ? -1 : 1;
     for (int left = std::abs(pictures); left > 0; --left) {
-        // The next picture in that direction that a number shows; none: stay.
-        std::size_t next = picture;
-        do {
-            if ((direction < 0 && next == 0) || (direction > 0 && next + 1 == seconds_.size())) {
-                next = picture;
-                break;
-            }
-            next = direction < 0 ? next - 1 : next + 1;
-        } while (PictureOf(NumberOf(next)) != next);
-        if (next == picture)
+        const auto next = NextShown(picture, pictures < 0 ? -1 : 1);
+        if (!next)
             break;
-        picture = next;
+        picture = *next;
     }
     return NumberOf(picture);
 }
@@ -103,23 +104,13 @@ std::optional<std::int32_t> FrameGrid::NumberMovedBy(std::int32_t number, int pi
     if (seconds_.empty())
         return std::nullopt;
     std::size_t place = PlaceOf(number);
-    // The next picture a number shows, from a place among the pictures, in a direction; none at the ends.
-    const auto nextShown = [this](std::size_t from, int direction) -> std::optional<std::size_t> {
-        for (std::size_t next = from;;) {
-            if ((direction < 0 && next == 0) || (direction > 0 && next + 1 >= PictureCount()))
-                return std::nullopt;
-            next = direction < 0 ? next - 1 : next + 1;
-            if (PictureOf(NumberOf(next)) == next)
-                return next;
-        }
-    };
     for (int left = std::abs(pictures); left > 0; --left) {
         if (pictures > 0) {
-            place = place + 1 >= PictureCount() ? place + 1 : nextShown(place, 1).value_or(PictureCount());
+            place = place + 1 >= PictureCount() ? place + 1 : NextShown(place, 1).value_or(PictureCount());
         } else if (place > PictureCount()) {
             --place;
         } else {
-            const auto previous = nextShown(place, -1);
+            const auto previous = NextShown(place, -1);
             if (!previous)
                 return std::nullopt;
             place = *previous;
@@ -168,10 +159,7 @@ FrameGrid::TimeOnPictures FrameGrid::NumberFromTime(std::int64_t milliseconds) c
             ++place;
         return {NumberOfPlace(place), false};
     }
-    const auto numberOf = [&](std::size_t picture) {
-        return picture < PictureCount() ? NumberOf(picture) : Length();
-    };
-    return {numberOf(rounded), numberOf(truncated) != numberOf(rounded)};
+    return {NumberOrEnd(rounded), NumberOrEnd(truncated) != NumberOrEnd(rounded)};
 }
 
 PictureAtFrame PicturesForChecks(const FrameGrid& grid) {

@@ -91,6 +91,8 @@ public:
     PictureSpan SpanOf(std::int32_t number) const;
 
 private:
+    // The next picture a number shows, from a picture, in a direction (-1 or 1); none at the ends.
+    std::optional<std::size_t> NextShown(std::size_t from, int direction) const;
     // The time of a place past the last picture.
     double SecondsPast(std::size_t place) const;
 
