@@ -3,12 +3,12 @@
 #include "Errors.h"
 #include "PlayerSubtitles.h"
 #include "TextEncoding.h"
+#include "TimeScan.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <initializer_list>
 
 namespace framequill {
 namespace {
@@ -64,82 +64,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view start) {
 
 Error LineError(std::size_t number, const std::string& what) {
     return Error("Line " + std::to_string(number) + ": " + what);
-}
-
-// A number as C's scanf reads "%d": white space, a sign and digits. Players' readers take times with it,
-// so that "-00" is 0, "5" after the seconds' comma is 5 ms and "61" is as many minutes. Where the number's
-// text begins (after the white space) and ends; none past nine digits, which no time has.
-struct ScannedNumber {
-    std::int64_t value = 0;
-    std::size_t begin = 0, end = 0;
-};
-
-std::optional<ScannedNumber> ScanNumber(std::string_view text, std::size_t at) {
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
-        ++at;
-    ScannedNumber number{0, at, at};
-    const bool negative = at < text.size() && text[at] == '-';
-    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
-        ++at;
-    const std::size_t digits = at;
-    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
-        number.value = number.value * 10 + (text[at] - '0');
-        if (number.value > 999'999'999)
-            return std::nullopt;
-    }
-    if (at == digits)
-        return std::nullopt;
-    number.value = negative ? -number.value : number.value;
-    number.end = at;
-    return number;
-}
-
-// A time in milliseconds and where its text lies.
-struct ScannedTime {
-    std::int64_t milliseconds = 0;
-    std::size_t begin = 0, end = 0;
-};
-
-// Numbers read as "%d" with one character of a set between each two (an empty set: any character), the
-// last one counted in `unit` milliseconds and each before it worth sixty of the next, in seconds.
-std::optional<ScannedTime> ScanClock(std::string_view text, std::size_t at,
-                                     std::initializer_list<std::string_view> separators, int unit) {
-    std::int64_t seconds = 0, last = 0;
-    std::size_t begin = 0, index = 0;
-    for (auto separator = separators.begin();; ++separator, ++index) {
-        const auto number = ScanNumber(text, at);
-        if (!number)
-            return std::nullopt;
-        if (index == 0)
-            begin = number->begin;
-        at = number->end;
-        if (separator == separators.end()) {
-            last = number->value;
-            break;
-        }
-        seconds = seconds * 60 + number->value;
-        if (at >= text.size() || (!separator->empty() && separator->find(text[at]) == std::string_view::npos))
-            return std::nullopt;
-        ++at;
-    }
-    return ScannedTime{seconds * 1000 + last * unit, begin, at};
-}
-
-// SubRip's "h:m:s,ms" (or "." for ","), each part a whole number.
-std::optional<ScannedTime> ScanSubRipTime(std::string_view text, std::size_t at) {
-    return ScanClock(text, at, {":", ":", ",."}, 1);
-}
-
-// WebVTT's "h:m:s.ms" or "m:s.ms".
-std::optional<ScannedTime> ScanWebVttTime(std::string_view text, std::size_t at) {
-    if (auto time = ScanClock(text, at, {":", ":", "."}, 1))
-        return time;
-    return ScanClock(text, at, {":", "."}, 1);
-}
-
-// ASS's "h:m:s.cs": hundredths after any one character.
-std::optional<ScannedTime> ScanAssTime(std::string_view text, std::size_t at) {
-    return ScanClock(text, at, {":", ":", ""}, 10);
 }
 
 // A cue of the file's line with the times scanned from its content.
