@@ -56,10 +56,9 @@ void KeyMap::ShareMainWindowKeys() {
         button->setToolTip(QString(button->text()).remove('&') + " (" +
                            button->shortcut().toString(QKeySequence::NativeText) + ")");
     }
-    // A line edit takes Ctrl+E as "end of line" and Ctrl+Z as its own undo unless told that the keys are
-    // the program's.
-    for (QAction* action : {main_.Export1, main_.Undo1, main_.Redo1, main_.ShiftLater1, main_.ShiftEarlier1,
-                            main_.FromSpeech1, main_.FromSpeechOn1, main_.StopSpeech1})
+    // Every command the main window was given a key of: a line edit takes Ctrl+E as "end of line" and
+    // Ctrl+Z as its own undo unless told that the keys are the program's.
+    for (QAction* action : main_.actions())
         for (const QKeySequence& keys : action->shortcuts()) {
             programKeys_ << keys;
             auto* shortcut = new QShortcut(keys, &video_);

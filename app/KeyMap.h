@@ -15,7 +15,8 @@ namespace framequill {
 class TMainForm;
 class TFormVideo;
 
-// The keys the user times with, in one place.
+// The keys the user times with, in one place. The main window's commands bring their keys as actions of
+// the window (MenuCommand); here they are shared with the video window and kept from the controls.
 // - The main window's Alt keys (Text File, Video File, Save, Goto, Begin, Next, End), Ctrl+E (Export),
 //   Ctrl+Z (Undo), Ctrl+Shift+Z or Ctrl+Y (Redo), F7, Shift+F7 (the selected line and the ones after
 //   it a picture later, earlier), F9, Shift+F9 (the selected line, the untimed lines from it on, timed

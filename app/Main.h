@@ -2,16 +2,14 @@
 
 #include "AnchorLayout.h"
 #include "FileDialog.h"
+#include "ScriptList.h"
 #include "media/PictureFit.h"
 #include "script/LineChange.h"
-#include "script/TimedFile.h"
-#include "speech/SpeechTiming.h"
 
-#include <QListView>
 #include <QWidget>
 
 #include <memory>
-#include <set>
+#include <optional>
 
 class QLineEdit;
 class QMenu;
@@ -26,23 +24,13 @@ class FrameGrid;
 class GlyphButton;
 class IntervalTimer;
 class LineHistory;
+class LinesOnVideo;
+class RetimeCommands;
+class ScriptFiles;
 class ScriptModel;
+class SpeechCommands;
 class TFormVideo;
-
-// The script list: one selection, a fixed line height, and the "About" menu of its own, opened at the
-// pointer or, from the keyboard's menu key, at the list's top-left corner.
-class ScriptList : public QListView {
-    Q_OBJECT
-public:
-    ScriptList(QWidget* parent, QMenu* menu);
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    QMenu* menu_;
-};
+class TimingMarks;
 
 // The main window: the script list, the two path fields, the frame field and the command buttons.
 class TMainForm : public QWidget {
@@ -113,9 +101,6 @@ public:
     // Selects the next line with a timing problem after the selected one (before it, when direction is
     // negative), wrapping around; nothing moves when no line has one.
     void SelectProblem(int direction);
-    // Checks the lines against the chosen rules now, as every change does within 200 ms; how many lines
-    // break them.
-    std::size_t CheckTimingNow();
 
     // The video window the lines are timed against: from here on its picture and its sound strip show the
     // lines, and the strip's mouse times them.
@@ -140,76 +125,20 @@ protected:
 
 private:
     void Mark(LineCommand command, const char* name);
-    // Asks whether the unsaved lines kept for the text file just read are wanted, journal by journal.
-    void OfferRecovery();
-    // Asks about one journal; whether to ask about the next.
-    bool OfferOneRecovery();
-    PictureSize LargestPictureBesideThisWindow() const;
     void SelectLine(std::size_t line);
     // After Goto or a double-click sent the video to a frame: the track bar and the frame field show it.
     void ShowMovedTo(std::int32_t target);
-    // The lines' spans on the strip, on the open video's pictures.
-    void ShowSpansOnStrip();
-    // The open video's pictures, which re-timing puts the lines on. Throws Error when there are none.
-    const FrameGrid& PicturesForRetiming() const;
-    void ShiftFromHere(int pictures);
-    void SyncFromTwoLines();
-    void CloseShortGaps();
-    void FramesCountedAt();
-    // Makes a re-timing's change as one step named after it.
-    void Retimed(const LineChange& change, const QString& name);
-    // Starts looking for the speech of the selected line (all: of every untimed line from it on) around
-    // the picture on screen.
-    void TimeFromSpeech(bool onwards);
-    // The lines placed in their speech get their frames as the mouse times a line: the picture on screen
-    // when the first word begins, the boundary after the picture on screen when the last one ends; a
-    // line changed meanwhile is left as it is.
-    void SpeechFound(const std::vector<SpeechTiming::Placed>& placed, const QString& stopped);
-    // Follows what a play shows, for the lines whose end is to be checked.
-    void PicturePlayed(std::size_t picture);
-    // The lines whose last picture a play showed, after one picture up to another, have been checked.
-    void EndsPlayed(std::size_t after, std::size_t upTo);
-    // The timed file's cues as lines: on the open video's pictures, or without frames while there are
-    // none. Whether they are on pictures.
-    bool MakeImportedLines(framequill::Script& lines);
-    // The bytes a SubRip, WebVTT or ASS file of the lines holds, on the open video's pictures: the timed
-    // file the lines came from with only the re-timed times changed, or the lines converted.
-    std::string TimedBytes(TimedFormat format) const;
-
-    // The SubRip, WebVTT or ASS file the lines were read from, and the lines as they were made from its
-    // cues; none for a frame-numbered or plain text file.
-    struct ImportedTimes {
-        TimedFile file;
-        framequill::Script made;
-        std::string path;
-        // The lines were made on a video's pictures; before one is opened they have no frames.
-        bool onPictures = false;
-    };
-    std::optional<ImportedTimes> imported_;
-    // The lines as they were read (a timed file's: as they were put on the pictures), which a sync
-    // compares the lines with.
-    framequill::Script readLines_;
-    SpeechTiming* speech_;
-    // The video whose speech is searched.
-    std::shared_ptr<const OpenedVideo> speechVideo_;
-    // The lines being timed from their speech, as they read when the search began.
-    std::vector<std::pair<std::size_t, std::string>> speechLines_;
-    // The lines whose end the speech placed and their loudness did not confirm, as they read when timed:
-    // each is marked until it is changed or played through.
-    std::set<std::string> endsToCheck_;
-    // The picture the player told last; none before the first.
-    std::optional<std::size_t> playedTo_;
-    // The offer to recover the text file's stamps waits until its times are on a video's pictures, where
-    // the stamps were made.
-    bool recoveryWaits_ = false;
 
     // None until the video window is attached.
     TFormVideo* video_ = nullptr;
     ScriptModel* script_;
     LineHistory* history_;
-    // The chosen rules' index among the rule sets, none for "Off".
-    std::optional<std::size_t> rules_ = 0;
-    QTimer* checkSoon_;
+    TimingMarks* marks_;
+    // None until the video window is attached.
+    LinesOnVideo* linesOnVideo_ = nullptr;
+    std::unique_ptr<ScriptFiles> files_;
+    std::unique_ptr<RetimeCommands> retime_;
+    SpeechCommands* speech_;
     AnchorLayout layout_;
     DialogRunner dialogRunner_ = RunQtFileDialog;
     // Maximising and restoring move the window before it has its new size; the resize that follows

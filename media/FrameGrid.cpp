@@ -119,7 +119,7 @@ std::optional<std::int32_t> FrameGrid::NumberMovedBy(std::int32_t number, int pi
     return NumberOfPlace(place);
 }
 
-PictureSpan FrameGrid::SpanOf(std::int32_t number) const {
+FrameGrid::Span FrameGrid::SpanOf(std::int32_t number) const {
     if (seconds_.empty())
         return {};
     if (number >= Length()) {
@@ -127,7 +127,7 @@ PictureSpan FrameGrid::SpanOf(std::int32_t number) const {
         return {place == PictureCount() ? seconds_.back() : SecondsPast(place - 1), SecondsPast(place)};
     }
     const std::size_t picture = PictureOf(number);
-    PictureSpan span{std::nullopt, seconds_[picture]};
+    Span span{std::nullopt, seconds_[picture]};
     if (picture > 0)
         span.previous = seconds_[picture - 1];
     return span;
@@ -160,12 +160,6 @@ FrameGrid::TimeOnPictures FrameGrid::NumberFromTime(std::int64_t milliseconds) c
         return {NumberOfPlace(place), false};
     }
     return {NumberOrEnd(rounded), NumberOrEnd(truncated) != NumberOrEnd(rounded)};
-}
-
-PictureAtFrame PicturesForChecks(const FrameGrid& grid) {
-    return [&grid](std::int32_t frame) {
-        return PictureAt{grid.PlaceOf(frame), grid.SpanOf(frame).own};
-    };
 }
 
 } // namespace framequill

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "script/TimedExport.h"
-#include "script/TimingChecks.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -86,9 +83,13 @@ public:
         bool split = false;
     };
     TimeOnPictures NumberFromTime(std::int64_t milliseconds) const;
-    // The time of the picture a number shows and of the picture before it; a number from Length() on
-    // lies at its place past the last picture.
-    PictureSpan SpanOf(std::int32_t number) const;
+    // The time of the picture a number shows and of the picture before it (none for the first); a number
+    // from Length() on lies at its place past the last picture, with the place before it as `previous`.
+    struct Span {
+        std::optional<double> previous;
+        double own = 0;
+    };
+    Span SpanOf(std::int32_t number) const;
 
 private:
     // The next picture a number shows, from a picture, in a direction (-1 or 1); none at the ends.
@@ -99,9 +100,5 @@ private:
     std::vector<double> seconds_;
     double rate_ = 1;
 };
-
-// Where the timing checks find a frame number's picture: the picture a line starting there shows on, or
-// the end past the last picture, with its time. The grid must outlive what is made.
-PictureAtFrame PicturesForChecks(const FrameGrid& grid);
 
 } // namespace framequill

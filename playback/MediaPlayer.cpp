@@ -619,12 +619,6 @@ void MediaPlayer::CheckPlayLimit() {
     emit PausedAtTheEnd();
 }
 
-std::optional<PictureSpan> MediaPlayer::PictureSpanOf(std::int32_t frame) const {
-    if (!HasPicture())
-        return std::nullopt;
-    return Grid().SpanOf(frame);
-}
-
 // mpv draws the changed lines over its own picture; the picture drawn over it is drawn again with them.
 void MediaPlayer::ShowLines(const Script& lines) {
     preview_->SetLines(lines);

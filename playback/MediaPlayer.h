@@ -83,9 +83,6 @@ public:
     // Plays from a frame and pauses on the last picture before the one `until` shows (on the last
     // picture, when until is the length or more), as the Pause button pauses; without until it plays on.
     void PlayFrom(std::int32_t from, std::optional<std::int32_t> until);
-    // Where the picture a frame shows lies in time, for writing time-based subtitles; none for a
-    // medium without pictures.
-    std::optional<PictureSpan> PictureSpanOf(std::int32_t frame) const;
     // The script's timed lines, drawn over the picture as viewers' players draw the saved file.
     void ShowLines(const Script& lines);
     void SetLinesShown(bool shown);

@@ -184,6 +184,24 @@ void TFormVideo::SetOuterSize(int outerWidth, int outerHeight) {
            outerHeight - (frameGeometry().height() - height()));
 }
 
+PictureSize TFormVideo::LargestPictureBeside(const QRect& beside, const QRect& available) const {
+    const int aroundWidth = OuterWidth() - Panel1->width() + 1;
+    const int aroundHeight = OuterHeight() - Panel1->height() + 1;
+    return {available.right() + 1 - (beside.left() + beside.width()) - aroundWidth,
+            available.bottom() + 1 - beside.top() - aroundHeight};
+}
+
+// Width and height in one resize: the window manager answers each resize later, and its answer to a width
+// alone could undo a height sent meanwhile. What the frame, the border and the lower panel take does not
+// depend on the window's size, so it is the same read before either is set.
+void TFormVideo::FitToPicture() {
+    const auto picture = MediaPlayer1->PictureRect();
+    if (!picture)
+        return;
+    SetOuterSize((picture->Right - picture->Left) + (OuterWidth() - Panel1->width()) + 1,
+                 (picture->Bottom - picture->Top) + (OuterHeight() - Panel1->height()) + 1);
+}
+
 void TFormVideo::TrackBar1Change() {
     if (MediaPlayer1->PlayState() == MPModes::mpPlaying)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/PictureFit.h"
+
 #include <QWidget>
 
 #include <QMargins>
@@ -52,6 +54,12 @@ public:
     int OuterWidth() const;
     int OuterHeight() const;
     void SetOuterSize(int width, int height);
+    // The largest picture the window may show docked beside another window (its outer place), on the
+    // screen's available area: at its own size a picture may make the window larger than the screen,
+    // with the player's controls out of reach.
+    PictureSize LargestPictureBeside(const QRect& beside, const QRect& available) const;
+    // Sizes the window to the open video's picture; a medium without a picture leaves it as it is.
+    void FitToPicture();
     // Returns once a window that was just shown is on screen with its frame, so that sizes and places
     // given afterwards are not undone by the window manager's own placing; at most a second.
     void WaitUntilFramed();

@@ -1,4 +1,5 @@
 #include "media/FrameGrid.h"
+#include "media/GridTimes.h"
 #include "script/TimedExport.h"
 #include "script/TimedFile.h"
 
@@ -78,8 +79,7 @@ TEST(TimedReadBack, ExportingAndReadingBackGivesTheSameFrames) {
             lines.push_back("{" + std::to_string(grid.NumberOf(picture)) + "}{" +
                             std::to_string(grid.NumberOf(picture + 1)) + "}line");
         for (const auto& [format, formatName] : formats) {
-            const TimedText exported =
-                ExportTimed(lines, format, [&grid](std::int32_t frame) { return grid.SpanOf(frame); });
+            const TimedText exported = ExportTimed(lines, format, SpansOf(grid));
             const TimedFile read = ReadTimedFile(exported.bytes, format);
             const Script back = TimedLines(read, [&grid](std::int64_t milliseconds) {
                 return grid.NumberFromTime(milliseconds).number;

@@ -1,5 +1,6 @@
 #include "script/TimingChecks.h"
 #include "media/FrameGrid.h"
+#include "media/GridTimes.h"
 
 #include <gtest/gtest.h>
 

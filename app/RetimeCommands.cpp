@@ -1,0 +1,145 @@
+#include "RetimeCommands.h"
+
+#include "ScriptFiles.h"
+#include "ScriptModel.h"
+#include "TimingMarks.h"
+#include "media/FrameGrid.h"
+#include "media/GridTimes.h"
+#include "script/Errors.h"
+#include "script/Retiming.h"
+
+#include <QInputDialog>
+
+#include <cmath>
+#include <set>
+
+namespace framequill {
+
+RetimeCommands::RetimeCommands(const LinesAtHand& at, const ScriptFiles& files, const TimingMarks& marks)
+    : at_(at), files_(files), marks_(marks) {}
+
+std::vector<MenuCommand> RetimeCommands::Commands() {
+    return {
+        {"One Picture Later From Here", QKeySequence(Qt::Key_F7),
+         [this] {
+             ShiftFromHere(1);
+         }},
+        {"One Picture Earlier From Here", QKeySequence(Qt::SHIFT | Qt::Key_F7),
+         [this] {
+             ShiftFromHere(-1);
+         }},
+        {"Shift From Here...",
+         {},
+         [this] {
+             AskAndShift();
+         }},
+        {"Sync From These Two Lines",
+         {},
+         [this] {
+             SyncFromTwoLines();
+         }},
+        {"Close Short Gaps",
+         {},
+         [this] {
+             CloseShortGaps();
+         }},
+        {"Frames Counted At...",
+         {},
+         [this] {
+             FramesCountedAt();
+         }},
+    };
+}
+
+const FrameGrid& RetimeCommands::Pictures() const {
+    return at_.PicturesOr("Open the video first: the lines are re-timed on its pictures");
+}
+
+void RetimeCommands::AskAndShift() {
+    bool given = false;
+    const int pictures =
+        QInputDialog::getInt(&at_.window, "Framequill",
+                             "Pictures to move the selected line and the lines after it (back: negative):", 0,
+                             -1000000, 1000000, 1, &given);
+    if (given)
+        ShiftFromHere(pictures);
+}
+
+void RetimeCommands::ShiftFromHere(int pictures) {
+    const FrameGrid& grid = Pictures();
+    const auto selected = at_.selected();
+    if (!selected)
+        return;
+    const Script& lines = at_.script.Lines();
+    const ShiftedLines shifted = ShiftFrames(
+        lines, *selected, lines.size(),
+        [&grid, pictures](std::int32_t frame) { return grid.NumberMovedBy(frame, pictures); },
+        grid.NumberOf(0), selected);
+    at_.Change(shifted.change, "Shift");
+    if (shifted.leftTheStart > 0)
+        at_.Tell(Counted(
+            shifted.leftTheStart,
+            "%1 line would start before the video: it starts on its first picture, its length kept.",
+            "%1 lines would start before the video: they start on its first picture, their lengths kept."));
+}
+
+void RetimeCommands::SyncFromTwoLines() {
+    const FrameGrid& grid = Pictures();
+    at_.Change(
+        framequill::SyncFromTwoLines(
+            files_.ReadLines(), at_.script.Lines(),
+            [&grid](std::int32_t frame) { return grid.SpanOf(frame).own; },
+            [&grid](double seconds) { return grid.NumberFromTime(std::llround(seconds * 1000)).number; },
+            at_.selected()),
+        "Sync");
+}
+
+void RetimeCommands::CloseShortGaps() {
+    const FrameGrid& grid = Pictures();
+    const TimingRules* rules = marks_.Rules();
+    if (!rules)
+        throw Error("Choose the timing rules under Checks first: they say how short a gap may be");
+    const LineChange change = framequill::CloseShortGaps(
+        at_.script.Lines(), *rules, PicturesForChecks(grid),
+        [&grid](std::size_t place) { return grid.NumberOfPlace(place); }, at_.selected());
+    // What the rules say of the lines whose ends moved, before and after.
+    const auto tooShort = [&] {
+        std::set<std::size_t> lines;
+        for (const TimingProblem& problem : CheckTiming(at_.script.Lines(), *rules, PicturesForChecks(grid)))
+            if (problem.kind == TimingProblemKind::TooShort)
+                lines.insert(problem.line);
+        return lines;
+    };
+    const std::set<std::size_t> shortBefore = tooShort();
+    at_.Change(change, "Close Gaps");
+    std::size_t madeShort = 0;
+    for (const std::size_t line : tooShort())
+        madeShort += !shortBefore.contains(line) ? 1 : 0;
+    QString said = Counted(change.edits.size(), "Closed %1 gap.", "Closed %1 gaps.");
+    if (madeShort > 0)
+        said += Counted(madeShort, " %1 line is now shorter than the rules allow: F8 visits it.",
+                        " %1 lines are now shorter than the rules allow: F8 visits them.");
+    at_.Tell(said);
+}
+
+void RetimeCommands::FramesCountedAt() {
+    const FrameGrid& grid = Pictures();
+    if (const auto timed = files_.TimedPath())
+        throw Error("Frames Counted At re-reads the frame numbers of a frame-numbered file; the lines of " +
+                    *timed + " came from its times, which are on this video's pictures already");
+    bool given = false;
+    const double rate = QInputDialog::getDouble(&at_.window, "Framequill",
+                                                "Pictures a second the frame numbers were counted at:", 25, 1,
+                                                1000, 3, &given);
+    if (!given)
+        return;
+    at_.Change(MoveFrames(
+                   at_.script.Lines(), 0, at_.script.Lines().size(),
+                   [&grid, rate](std::int32_t frame) {
+                       return grid.NumberFromTime(std::llround(frame / rate * 1000)).number;
+                   },
+                   at_.selected()),
+               "Re-read Frames");
+}
+
+} // namespace framequill

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "LinesAtHand.h"
+#include "MenuCommand.h"
+
+#include <vector>
+
+namespace framequill {
+
+class ScriptFiles;
+class TimingMarks;
+
+// The commands that re-time many lines in one step, on the open video's pictures: the selected line and
+// the ones after it a picture later or earlier (F7, Shift+F7) or by a number of pictures; every line
+// along the two lines whose starts were stamped anew; short gaps closed; frame numbers counted at another
+// rate put on this video's pictures. Each is one step to undo.
+class RetimeCommands {
+public:
+    RetimeCommands(const LinesAtHand& at, const ScriptFiles& files, const TimingMarks& marks);
+
+    // The commands as the Re-time menu lists them.
+    std::vector<MenuCommand> Commands();
+
+    void ShiftFromHere(int pictures);
+    void SyncFromTwoLines();
+    void CloseShortGaps();
+    void FramesCountedAt();
+
+private:
+    // Asks how many pictures to shift by.
+    void AskAndShift();
+    // The open video's pictures, which re-timing puts the lines on. Throws Error when there are none.
+    const FrameGrid& Pictures() const;
+
+    LinesAtHand at_;
+    const ScriptFiles& files_;
+    const TimingMarks& marks_;
+};
+
+} // namespace framequill

@@ -1,0 +1,20 @@
+#include "media/GridTimes.h"
+
+#include "media/FrameGrid.h"
+
+namespace framequill {
+
+PictureSpanOf SpansOf(const FrameGrid& grid) {
+    return [&grid](std::int32_t frame) {
+        const FrameGrid::Span span = grid.SpanOf(frame);
+        return PictureSpan{span.previous, span.own};
+    };
+}
+
+PictureAtFrame PicturesForChecks(const FrameGrid& grid) {
+    return [&grid](std::int32_t frame) {
+        return PictureAt{grid.PlaceOf(frame), grid.SpanOf(frame).own};
+    };
+}
+
+} // namespace framequill
