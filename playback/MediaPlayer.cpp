@@ -1,13 +1,11 @@
 #include "playback/MediaPlayer.h"
 
-#include "media/PictureCache.h"
 #include "playback/ButtonBar.h"
-#include "playback/LinesOverPicture.h"
+#include "playback/InstantMoves.h"
 #include "playback/MpvSession.h"
-#include "playback/PictureOverlay.h"
+#include "playback/MpvSurface.h"
 #include "playback/SubtitlePreview.h"
 #include "playback/VideoOpening.h"
-#include "script/TextEncoding.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -26,29 +24,12 @@ constexpr std::chrono::milliseconds kCloseTimeout{3000};
 constexpr int kPlayLimitCheckMs = 4;
 // A picture due now may reach the screen a little later: its drawing, or the sound reaching it.
 constexpr int kDrawnWithinMs = 4;
-// mpv says a seek has ended when the picture is handed to its output, which draws it soon after.
-constexpr int kDrawnAfterSeekMs = 50;
-
-// A kept picture as an image, sharing its pixels.
-QImage ImageOf(std::shared_ptr<const DrawnPicture> drawn) {
-    const auto* pixels = reinterpret_cast<const uchar*>(drawn->pixels.data());
-    const PictureSize size = drawn->size;
-    auto* held = new std::shared_ptr<const DrawnPicture>(std::move(drawn));
-    return QImage(
-        pixels, size.width, size.height, size.width * 4, QImage::Format_RGB32,
-        [](void* kept) { delete static_cast<std::shared_ptr<const DrawnPicture>*>(kept); }, held);
-}
 
 } // namespace
 
 MediaPlayer::MediaPlayer(QWidget* parent)
     : QWidget(parent), bar_(new ButtonBar(this)), preview_(std::make_unique<SubtitlePreview>()),
-      overlayDone_(new QTimer(this)), playLimit_(new QTimer(this)), pictureDue_(new QTimer(this)) {
-    overlayDone_->setSingleShot(true);
-    connect(overlayDone_, &QTimer::timeout, this, [this] {
-        if (!mpvHeading_)
-            WithdrawOverlay();
-    });
+      playLimit_(new QTimer(this)), pictureDue_(new QTimer(this)) {
     playLimit_->setInterval(kPlayLimitCheckMs);
     connect(playLimit_, &QTimer::timeout, this, &MediaPlayer::CheckPlayLimit);
     pictureDue_->setSingleShot(true);
@@ -79,55 +60,28 @@ bool MediaPlayer::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// mpv fills its window with the picture, so the window takes the picture's shape. The display keeps a
-// pixel to spare each way, as the window sized at the open leaves it, so that the open's size holds.
 void MediaPlayer::PlaceSurface() {
     if (!surface_)
         return;
     if (!HasPicture()) {
-        surface_->setGeometry(display_->rect());
+        surface_->Fill();
         return;
     }
-    const PictureSize drawn =
-        FitPicture(video_->pictureSize, {display_->width() - 1, display_->height() - 1});
-    const PictureSize window{std::max(1, drawn.width), std::max(1, drawn.height)};
-    // mpv draws in the screen's pixels, which may be more than the window's units.
-    const double ratio = surface_->devicePixelRatioF();
-    const PictureSize pixels{static_cast<int>(std::lround(window.width * ratio)),
-                             static_cast<int>(std::lround(window.height * ratio))};
-    if (cache_ && cache_->Window() == pixels && surface_->size() == QSize(window.width, window.height))
+    const PictureSize pixels = surface_->PixelsFor(video_->pictureSize);
+    if (instant_->KeptAt(pixels) && surface_->Shaped(video_->pictureSize))
         return;
-    // A picture drawn for the old size must not stand over the new: mpv, following behind, shows the same
-    // picture at the new size. Nothing here waits for mpv or for a decoding to stop: a window dragged to
-    // another size sends many resizes, and the window must follow the mouse.
-    overlayDone_->stop();
-    WithdrawOverlay();
-    surface_->setGeometry(0, 0, window.width, window.height);
-    std::erase_if(retired_, [](const std::unique_ptr<PictureCache>& cache) { return cache->Stopped(); });
-    if (cache_) {
-        cache_->StopSoon();
-        retired_.push_back(std::move(cache_));
-    }
-    cache_ = std::make_unique<PictureCache>(video_, pixels, pictureTold_.value_or(0));
-    cache_->SetPlaying(motion_ == Motion::Playing);
+    instant_->Resized(pixels, pictureTold_.value_or(0));
+    surface_->Shape(video_->pictureSize);
 }
 
 void MediaPlayer::EnsureSession() {
     if (session_)
         return;
-    // A native window of its own inside the display, created once and never moved to another parent:
-    // mpv keeps drawing into it.
-    surface_ = new QWidget(display_);
-    surface_->setAttribute(Qt::WA_NativeWindow);
-    surface_->setAttribute(Qt::WA_DontCreateNativeAncestors);
-    surface_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    surface_->setGeometry(display_->rect());
-    surface_->show();
-    overlay_ = new PictureOverlay(display_);
+    surface_ = new MpvSurface(*display_);
     session_ = std::make_unique<MpvSession>(static_cast<std::int64_t>(surface_->winId()));
+    instant_ = new InstantMoves(*session_, *preview_, *display_, *surface_);
     connect(session_.get(), &MpvSession::ClockMoved, this, &MediaPlayer::OnClockMoved);
     connect(session_.get(), &MpvSession::EndReached, this, &MediaPlayer::OnEndReached);
-    connect(session_.get(), &MpvSession::SeekEnded, this, &MediaPlayer::OnSeekEnded);
 }
 
 void MediaPlayer::RequireOpen() const {
@@ -159,33 +113,18 @@ void MediaPlayer::Open() {
     clock_.Forget();
     pictureTold_.reset();
     stepCount_ = Length() / 10;
+    instant_->Open(video_);
     PlaceSurface();
-    if (HasPicture()) {
+    if (HasPicture())
         preview_->Attach(*session_);
-        try {
-            if (!lines_)
-                lines_ = std::make_unique<LinesOverPicture>();
-        } catch (const Error&) {
-            // Moves to pictures with lines over them go the slow way: mpv draws the lines.
-        }
-    }
-    SetButtons({{MPBtnType::btPlay, true},
-                {MPBtnType::btPause, false},
-                {MPBtnType::btStop, false},
-                {MPBtnType::btNext, true},
-                {MPBtnType::btPrev, true},
-                {MPBtnType::btStep, HasPicture()},
-                {MPBtnType::btBack, HasPicture()}});
+    SetButtons(ButtonsAfterOpen(HasPicture()));
     emit VideoChanged(video_);
 }
 
 void MediaPlayer::Close() {
     preview_->Detach();
-    cache_.reset();
-    retired_.clear();
-    mpvHeading_.reset();
-    mpvNext_.reset();
-    WithdrawOverlay();
+    if (instant_)
+        instant_->Close();
     playLimit_->stop();
     lastPictureToPlay_.reset();
     pictureDue_->stop();
@@ -200,13 +139,7 @@ void MediaPlayer::Close() {
         }
     }
     PlaceSurface();
-    SetButtons({{MPBtnType::btPlay, false},
-                {MPBtnType::btPause, false},
-                {MPBtnType::btStop, false},
-                {MPBtnType::btNext, false},
-                {MPBtnType::btPrev, false},
-                {MPBtnType::btStep, false},
-                {MPBtnType::btBack, false}});
+    SetButtons(ButtonsAfterClose());
     if (wasOpen)
         emit VideoChanged(nullptr);
 }
@@ -219,11 +152,10 @@ void MediaPlayer::Play() {
 }
 
 void MediaPlayer::Resume() {
-    CatchUp();
+    instant_->CatchUp();
     session_->SetFlag("pause", false);
     motion_ = Motion::Playing;
-    if (cache_)
-        cache_->SetPlaying(true);
+    instant_->SetPlaying(true);
     parkedAtEnd_ = false;
 }
 
@@ -232,8 +164,7 @@ void MediaPlayer::Halt(Motion motion) {
     lastPictureToPlay_.reset();
     session_->SetFlag("pause", true);
     motion_ = motion;
-    if (cache_)
-        cache_->SetPlaying(false);
+    instant_->SetPlaying(false);
 }
 
 // Pausing leaves the picture that mpv had already taken on unshown, though its clock names it: an exact
@@ -271,7 +202,7 @@ std::int32_t MediaPlayer::Position() {
 }
 
 std::size_t MediaPlayer::PictureNow() {
-    return overlaid_ ? *overlaid_ : PictureOnScreen();
+    return instant_->Shown().value_or(PictureOnScreen());
 }
 
 std::size_t MediaPlayer::PictureOnScreen() {
@@ -302,7 +233,7 @@ void MediaPlayer::Seek(std::int32_t target) {
         TellPicture();
         return;
     }
-    CatchUp();
+    instant_->CatchUp();
     Halt(Motion::Stopped);
     MoveTo(SecondsOf(clamped));
     // Measured: the first exact seek to a file's last picture can end at the end of the file with the
@@ -320,101 +251,19 @@ void MediaPlayer::Seek(std::int32_t target) {
 }
 
 bool MediaPlayer::MoveFromCache(std::int32_t clamped) {
-    if (!cache_ || motion_ == Motion::Playing || clamped >= Length())
+    if (motion_ == Motion::Playing || clamped >= Length())
         return false;
     const std::size_t picture = Grid().PictureOf(clamped);
     // mpv's last picture takes moves of its own.
-    if (picture + 1 >= Grid().PictureCount())
-        return false;
-    overlayDone_->stop();
-    if (!Overlay(picture, cache_->Find(picture)))
+    if (picture + 1 >= Grid().PictureCount() || !instant_->TryShow(picture))
         return false;
     Halt(Motion::Stopped);
     parkedAtEnd_ = false;
-    if (mpvHeading_)
-        mpvNext_ = picture;
-    else
-        SendMpvTo(picture);
     return true;
-}
-
-bool MediaPlayer::Overlay(std::size_t picture, const std::shared_ptr<const DrawnPicture>& drawn) {
-    if (!drawn)
-        return false;
-    QImage image = ImageOf(drawn);
-    if (preview_->Shown()) {
-        const auto lines = preview_->LinesOn(Grid(), picture);
-        // Lines shown together stack where libass placed them in the pictures mpv drew before, which
-        // only mpv knows: it draws them.
-        if (lines.size() > 1)
-            return false;
-        // FFmpeg's reader of the lines takes UTF-8 only; mpv reads other text in the code page it finds
-        // for the file, and draws it.
-        if (!lines.empty() && !IsUtf8(lines.front()))
-            return false;
-        if (!lines.empty()) {
-            if (!lines_)
-                return false;
-            lines_->Draw(image, DrawnInWindow(video_->pictureSize, drawn->size), lines);
-        }
-    }
-    image.setDevicePixelRatio(surface_->devicePixelRatioF());
-    overlay_->ShowPicture(std::move(image));
-    overlaid_ = picture;
-    return true;
-}
-
-void MediaPlayer::RedrawOverlay() {
-    if (overlaid_ && !Overlay(*overlaid_, cache_ ? cache_->Find(*overlaid_) : nullptr))
-        CatchUp();
-}
-
-void MediaPlayer::SendMpvTo(std::size_t picture) {
-    session_->Command({"seek", MpvSession::SecondsText(Grid().Seconds(picture)), "absolute+exact"});
-    mpvHeading_ = picture;
-    mpvNext_.reset();
-}
-
-void MediaPlayer::OnSeekEnded() {
-    if (!mpvHeading_)
-        return;
-    const std::size_t reached = *mpvHeading_;
-    mpvHeading_.reset();
-    if (mpvNext_ && *mpvNext_ != reached) {
-        SendMpvTo(*mpvNext_);
-        return;
-    }
-    mpvNext_.reset();
-    if (overlaid_ == reached)
-        overlayDone_->start(kDrawnAfterSeekMs);
-}
-
-void MediaPlayer::CatchUp() {
-    overlayDone_->stop();
-    while (mpvHeading_) {
-        const std::size_t heading = *mpvHeading_;
-        if (!session_->WaitFor(MpvSession::Awaited::PlaybackRestart, kSeekTimeout).arrived) {
-            mpvHeading_.reset();
-            mpvNext_.reset();
-            WithdrawOverlay();
-            throw EMCIDeviceError("The media system did not finish the move in time");
-        }
-        mpvHeading_.reset();
-        if (mpvNext_ && *mpvNext_ != heading)
-            SendMpvTo(*mpvNext_);
-    }
-    mpvNext_.reset();
-    WithdrawOverlay();
-}
-
-void MediaPlayer::WithdrawOverlay() {
-    overlaid_.reset();
-    if (overlay_)
-        overlay_->Withdraw();
 }
 
 bool MediaPlayer::WaitForNearbyPictures(std::chrono::milliseconds timeout) const {
-    return cache_ && cache_->WaitUntilFilled(timeout);
+    return instant_ && instant_->WaitForNearbyPictures(timeout);
 }
 
 void MediaPlayer::MoveTo(double seconds) {
@@ -497,20 +346,10 @@ void MediaPlayer::PerformAction(MPBtnType button) {
 }
 
 void MediaPlayer::ApplyButtonRule(MPBtnType button) {
-    switch (button) {
-    case MPBtnType::btPlay:
-        SetButtons({{MPBtnType::btPlay, false}, {MPBtnType::btPause, true}, {MPBtnType::btStop, true}});
-        break;
-    case MPBtnType::btPause:
-        SetButtons({{MPBtnType::btPlay, true}});
-        break;
-    default:
-        SetButtons({{MPBtnType::btPlay, true}, {MPBtnType::btPause, false}, {MPBtnType::btStop, false}});
-        break;
-    }
+    SetButtons(ButtonsAfter(button));
 }
 
-void MediaPlayer::SetButtons(std::initializer_list<std::pair<MPBtnType, bool>> states) {
+void MediaPlayer::SetButtons(const ButtonStates& states) {
     for (const auto& [button, enabled] : states)
         bar_->SetButtonEnabled(button, enabled);
 }
@@ -534,9 +373,8 @@ void MediaPlayer::OnEndReached() {
         return;
     motion_ = Motion::Stopped;
     parkedAtEnd_ = true;
-    if (cache_)
-        cache_->SetPlaying(false);
-    SetButtons({{MPBtnType::btPlay, true}, {MPBtnType::btPause, false}, {MPBtnType::btStop, false}});
+    instant_->SetPlaying(false);
+    SetButtons(ButtonsAfter(MPBtnType::btStop));
     TellPicture();
 }
 
@@ -551,8 +389,8 @@ void MediaPlayer::OnPictureDue() {
 void MediaPlayer::TellPicture() {
     const auto shown = PictureShown();
     // Playing, mpv decodes on its own; the pictures around a pause are decoded for the moves after it.
-    if (shown && cache_ && motion_ != Motion::Playing)
-        cache_->CentreOn(*shown);
+    if (shown)
+        instant_->CentreOn(*shown);
     if (!shown || shown == pictureTold_)
         return;
     pictureTold_ = shown;
@@ -622,12 +460,14 @@ void MediaPlayer::CheckPlayLimit() {
 // mpv draws the changed lines over its own picture; the picture drawn over it is drawn again with them.
 void MediaPlayer::ShowLines(const Script& lines) {
     preview_->SetLines(lines);
-    RedrawOverlay();
+    if (instant_)
+        instant_->LinesChanged();
 }
 
 void MediaPlayer::SetLinesShown(bool shown) {
     preview_->SetShown(shown);
-    RedrawOverlay();
+    if (instant_)
+        instant_->LinesChanged();
 }
 
 bool MediaPlayer::SeekPlayingOn(std::int32_t target) {

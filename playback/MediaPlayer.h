@@ -3,6 +3,7 @@
 #include "media/FrameGrid.h"
 #include "media/OpenedVideo.h"
 #include "media/PictureFit.h"
+#include "playback/ButtonRules.h"
 #include "playback/PlayerTypes.h"
 #include "playback/ScreenClock.h"
 #include "script/Script.h"
@@ -22,11 +23,9 @@ class QTimer;
 namespace framequill {
 
 class ButtonBar;
+class InstantMoves;
 class MpvSession;
-class LinesOverPicture;
-struct DrawnPicture;
-class PictureCache;
-class PictureOverlay;
+class MpvSurface;
 class SubtitlePreview;
 
 // The player: a button bar that plays a video file into a display control, over libmpv. Positions and
@@ -120,7 +119,7 @@ private:
     void OnButtonPressed(MPBtnType button, bool byKeyboard);
     void PerformAction(MPBtnType button);
     void ApplyButtonRule(MPBtnType button);
-    void SetButtons(std::initializer_list<std::pair<MPBtnType, bool>> states);
+    void SetButtons(const ButtonStates& states);
     void RequireOpen() const;
     bool HasPicture() const { return video_ && video_->HasPicture(); }
     const FrameGrid& Grid() const { return video_->grid; }
@@ -151,39 +150,17 @@ private:
     void PlaceSurface();
     // The picture on screen: the one drawn over mpv's while mpv moves there, else mpv's.
     std::size_t PictureNow();
-    // A move while the video is not playing to a picture kept decoded: drawn over mpv's window at once,
-    // while mpv moves there in the background. False when the picture is not kept or cannot be drawn so.
+    // A move while the video is not playing to a picture kept decoded: shown at once, while mpv moves
+    // there in the background. False when the picture cannot be shown so.
     bool MoveFromCache(std::int32_t clamped);
-    // Draws a kept picture over mpv's window, with the lines mpv would show over it; false when it cannot.
-    bool Overlay(std::size_t picture, const std::shared_ptr<const DrawnPicture>& drawn);
-    // After the lines changed: draws the picture over mpv's again with them, or leaves it to mpv.
-    void RedrawOverlay();
-    void SendMpvTo(std::size_t picture);
-    void OnSeekEnded();
-    // Waits until mpv shows the picture drawn over its window, and takes that picture away: what mpv
-    // does next starts from the picture the user sees.
-    void CatchUp();
-    void WithdrawOverlay();
 
     ButtonBar* bar_;
     QWidget* display_ = nullptr;
-    QWidget* surface_ = nullptr;
+    MpvSurface* surface_ = nullptr;
     std::unique_ptr<MpvSession> session_;
     std::unique_ptr<SubtitlePreview> preview_;
-    // The pictures around the one on screen, decoded for moves; none without a picture.
-    std::unique_ptr<PictureCache> cache_;
-    // Caches for sizes the window had before, asked to stop and let go once they have.
-    std::vector<std::unique_ptr<PictureCache>> retired_;
-    PictureOverlay* overlay_ = nullptr;
-    // Made at the first open of a video with pictures: reading the fonts takes a while.
-    std::unique_ptr<LinesOverPicture> lines_;
-    // The picture drawn over mpv's window, while mpv moves there.
-    std::optional<std::size_t> overlaid_;
-    // The picture mpv is moving to in the background, and the one it is to move to after that.
-    std::optional<std::size_t> mpvHeading_;
-    std::optional<std::size_t> mpvNext_;
-    // Takes the picture drawn over mpv's away once mpv has drawn the same.
-    QTimer* overlayDone_;
+    // Made with the session, which it sends after the pictures it shows.
+    InstantMoves* instant_ = nullptr;
     // The last picture of a bounded play, and the timer that watches for it.
     std::optional<std::size_t> lastPictureToPlay_;
     QTimer* playLimit_;
