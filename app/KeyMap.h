@@ -19,10 +19,10 @@ class TFormVideo;
 // the window (MenuCommand); here they are shared with the video window and kept from the controls.
 // - The main window's Alt keys (Text File, Video File, Save, Goto, Begin, Next, End), Ctrl+E (Export),
 //   Ctrl+Z (Undo), Ctrl+Shift+Z or Ctrl+Y (Redo), F7, Shift+F7 (the selected line and the ones after
-//   it a picture later, earlier), F9, Shift+F9 (the selected line, the untimed lines from it on, timed
-//   from their speech) and Escape (stop that search) act in the video window too, on the main window's
-//   lines, selection and frame field: a click on the player's bar makes the video window the active one,
-//   and the stamps that follow must not be lost. No control keeps these keys for itself.
+//   it a picture later, earlier), Ctrl+F8 (Fix Timing), F9, Shift+F9 (the selected line, the untimed lines
+//   from it on, timed from their speech) and Escape (stop that search) act in the video window too, on the
+//   main window's lines, selection and frame field: a click on the player's bar makes the video window the
+//   active one, and the stamps that follow must not be lost. No control keeps these keys for itself.
 // - The player's keys act on the video wherever the focus is in either window; a control's own meaning
 //   of the same key (word moves in the frame field) gives way:
 //     Ctrl+Space             play / pause, as the bar's Play and Pause

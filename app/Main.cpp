@@ -100,7 +100,8 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
     const LinesAtHand at{*script_, *history_, [this] { return SelectedLine(); }, pictures, *this};
     edTxtFile = MakeEdit(this, "edTxtFile", true);
     files_ = std::make_unique<ScriptFiles>(at, *marks_, *edTxtFile);
-    retime_ = std::make_unique<RetimeCommands>(at, *files_, *marks_);
+    retime_ = std::make_unique<RetimeCommands>(
+        at, *files_, *marks_, [this]() -> const VideoCuts* { return video_ ? video_->Cuts1 : nullptr; });
     speech_ = new SpeechCommands(
         at, *marks_, [this] { return video_->MediaPlayer1->Video(); },
         [this] { return video_->MediaPlayer1->Position(); }, this);

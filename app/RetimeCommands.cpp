@@ -3,51 +3,39 @@
 #include "ScriptFiles.h"
 #include "ScriptModel.h"
 #include "TimingMarks.h"
+#include "cuts/VideoCuts.h"
 #include "media/FrameGrid.h"
 #include "media/GridTimes.h"
 #include "script/Errors.h"
 #include "script/Retiming.h"
+#include "script/TimingFix.h"
 
 #include <QInputDialog>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace framequill {
 
-RetimeCommands::RetimeCommands(const LinesAtHand& at, const ScriptFiles& files, const TimingMarks& marks)
-    : at_(at), files_(files), marks_(marks) {}
+RetimeCommands::RetimeCommands(const LinesAtHand& at, const ScriptFiles& files, TimingMarks& marks,
+                               std::function<const VideoCuts*()> cuts)
+    : at_(at), files_(files), marks_(marks), cuts_(std::move(cuts)) {}
 
 std::vector<MenuCommand> RetimeCommands::Commands() {
+    const auto run = [this](void (RetimeCommands::*command)()) {
+        return std::bind_front(command, this);
+    };
     return {
         {"One Picture Later From Here", QKeySequence(Qt::Key_F7),
-         [this] {
-             ShiftFromHere(1);
-         }},
+         std::bind_front(&RetimeCommands::ShiftFromHere, this, 1)},
         {"One Picture Earlier From Here", QKeySequence(Qt::SHIFT | Qt::Key_F7),
-         [this] {
-             ShiftFromHere(-1);
-         }},
-        {"Shift From Here...",
-         {},
-         [this] {
-             AskAndShift();
-         }},
-        {"Sync From These Two Lines",
-         {},
-         [this] {
-             SyncFromTwoLines();
-         }},
-        {"Close Short Gaps",
-         {},
-         [this] {
-             CloseShortGaps();
-         }},
-        {"Frames Counted At...",
-         {},
-         [this] {
-             FramesCountedAt();
-         }},
+         std::bind_front(&RetimeCommands::ShiftFromHere, this, -1)},
+        {"Shift From Here...", {}, run(&RetimeCommands::AskAndShift)},
+        {"Sync From These Two Lines", {}, run(&RetimeCommands::SyncFromTwoLines)},
+        {"Close Short Gaps", {}, run(&RetimeCommands::CloseShortGaps)},
+        {"Frames Counted At...", {}, run(&RetimeCommands::FramesCountedAt)},
+        {"Fix Timing", QKeySequence(Qt::CTRL | Qt::Key_F8), run(&RetimeCommands::FixTiming)},
     };
 }
 
@@ -140,6 +128,30 @@ void RetimeCommands::FramesCountedAt() {
                    },
                    at_.selected()),
                "Re-read Frames");
+}
+
+void RetimeCommands::FixTiming() {
+    const FrameGrid& grid = Pictures();
+    const TimingRules* rules = marks_.Rules();
+    if (!rules)
+        throw Error("Choose the timing rules under Checks first: Fix Timing brings the lines to them");
+    const VideoCuts* cuts = cuts_();
+    // Keyframes stand in for the cuts until every cut is found: lines put on them could be put wrong.
+    if (rules->cutZones && cuts && !cuts->Status().isEmpty())
+        throw Error("Fix Timing puts lines on the video's cuts, which are not all found yet (" +
+                    cuts->Status().toStdString() + "): try again once the sound strip shows them all");
+    const Script& lines = at_.script.Lines();
+    const FixedTiming fixed = framequill::FixTiming(
+        lines, 0, lines.size(), *rules, cuts ? cuts->Cuts() : std::vector<std::size_t>{}, grid.Rate(),
+        PicturesForChecks(grid), [&grid](std::size_t place) { return grid.NumberOfPlace(place); },
+        at_.selected());
+    at_.Change(fixed.change, "Fix Timing");
+    const std::size_t breaking = marks_.CheckNow();
+    QString said = QString("Fixed %1 of %2 lines; ").arg(fixed.fixed).arg(lines.size());
+    said += breaking == 0 ? QString("none breaks the rules.")
+                          : Counted(breaking, "%1 still breaks the rules (F8 visits it).",
+                                    "%1 still break the rules (F8 visits them).");
+    at_.Tell(said);
 }
 
 } // namespace framequill

@@ -3,20 +3,25 @@
 #include "LinesAtHand.h"
 #include "MenuCommand.h"
 
+#include <functional>
 #include <vector>
 
 namespace framequill {
 
 class ScriptFiles;
 class TimingMarks;
+class VideoCuts;
 
 // The commands that re-time many lines in one step, on the open video's pictures: the selected line and
 // the ones after it a picture later or earlier (F7, Shift+F7) or by a number of pictures; every line
 // along the two lines whose starts were stamped anew; short gaps closed; frame numbers counted at another
-// rate put on this video's pictures. Each is one step to undo.
+// rate put on this video's pictures; every line brought to the timing rules, on the cuts (Ctrl+F8). Each is
+// one step to undo.
 class RetimeCommands {
 public:
-    RetimeCommands(const LinesAtHand& at, const ScriptFiles& files, const TimingMarks& marks);
+    // `cuts`: the open video's cuts, none while no video is open.
+    RetimeCommands(const LinesAtHand& at, const ScriptFiles& files, TimingMarks& marks,
+                   std::function<const VideoCuts*()> cuts);
 
     // The commands as the Re-time menu lists them.
     std::vector<MenuCommand> Commands();
@@ -25,6 +30,7 @@ public:
     void SyncFromTwoLines();
     void CloseShortGaps();
     void FramesCountedAt();
+    void FixTiming();
 
 private:
     // Asks how many pictures to shift by.
@@ -34,7 +40,8 @@ private:
 
     LinesAtHand at_;
     const ScriptFiles& files_;
-    const TimingMarks& marks_;
+    TimingMarks& marks_;
+    std::function<const VideoCuts*()> cuts_;
 };
 
 } // namespace framequill

@@ -4,6 +4,7 @@
 #include "script/ScriptFile.h"
 #include "script/TimedFile.h"
 #include "script/TimingChecks.h"
+#include "script/TimingFix.h"
 
 #include <benchmark/benchmark.h>
 
@@ -154,13 +155,20 @@ void Save(benchmark::State& state) {
         framequill::SaveScriptFile(kOutput, lines);
 }
 
+// A timed line of two rows, built by appending (GCC 12 warns, wrongly, of an overlap in the chain of +).
+std::string TimedLine(int start, int end, int number) {
+    std::string line = "{";
+    line.append(std::to_string(start)).append("}{").append(std::to_string(end)).append("}Line ");
+    line.append(std::to_string(number)).append(" of the film|and its second row");
+    return line;
+}
+
 // The timing checks of a 10,000-line script at 23.976 pictures a second, every line timed, a third of
 // them with a problem; they run after every change, so they must never slow the timing loop.
 void CheckTenThousandLines(benchmark::State& state) {
     framequill::Script lines;
     for (int i = 0; i < 10000; ++i)
-        lines.push_back("{" + std::to_string(i * 60) + "}{" + std::to_string(i * 60 + (i % 3 ? 50 : 10)) +
-                        "}Line " + std::to_string(i) + " of the film|and its second row");
+        lines.push_back(TimedLine(i * 60, i * 60 + (i % 3 ? 50 : 10), i));
     const double rate = 24000.0 / 1001;
     const framequill::PictureAtFrame at = [rate](std::int32_t frame) {
         return framequill::PictureAt{static_cast<std::size_t>(frame), frame / rate};
@@ -169,11 +177,33 @@ void CheckTenThousandLines(benchmark::State& state) {
         benchmark::DoNotOptimize(framequill::CheckTiming(lines, framequill::RuleSets()[0], at));
 }
 
+// Fix Timing over the same lines, with a cut every 48 pictures near their starts and ends: against one
+// run of the timing checks.
+void FixTenThousandLines(benchmark::State& state) {
+    framequill::Script lines;
+    for (int i = 0; i < 10000; ++i)
+        lines.push_back(TimedLine(i * 60 + i % 11, i * 60 + (i % 3 ? 50 : 10), i));
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = 0; cut < 610000; cut += 48)
+        cuts.push_back(cut);
+    const double rate = 24000.0 / 1001;
+    const framequill::PictureAtFrame at = [rate](std::int32_t frame) {
+        return framequill::PictureAt{static_cast<std::size_t>(frame), frame / rate};
+    };
+    const framequill::FrameOfPicture frameOf = [](std::size_t place) {
+        return static_cast<std::int32_t>(place);
+    };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(framequill::FixTiming(lines, 0, lines.size(), framequill::RuleSets()[0],
+                                                       cuts, rate, at, frameOf, std::nullopt));
+}
+
 BENCHMARK(RawReadAndFindLineEnds)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(LoadAndNormalise)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(RawWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Save)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(CheckTenThousandLines)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FixTenThousandLines)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(RawReadSubRip)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(ReadSubRip)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(RawWriteSubRip)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -195,6 +225,10 @@ public:
                     milliseconds_.at("Save/min_time:2.000") / milliseconds_.at("RawWrite/min_time:2.000"));
         std::printf("timing checks of 10,000 lines: %.1f ms (goal: at most 20 ms)\n",
                     milliseconds_.at("CheckTenThousandLines/min_time:1.000"));
+        std::printf("Fix Timing of the same lines with cuts: %.1f ms, %.2fx the checks\n",
+                    milliseconds_.at("FixTenThousandLines/min_time:1.000"),
+                    milliseconds_.at("FixTenThousandLines/min_time:1.000") /
+                        milliseconds_.at("CheckTenThousandLines/min_time:1.000"));
         // Against the MicroDVD file byte for byte: a timed file of a size opens in about the time a
         // frame-numbered one of that size does.
         const double perByte =

@@ -28,6 +28,8 @@ public:
     FrameGrid(std::vector<double> pictureSeconds, double rate);
 
     std::size_t PictureCount() const { return seconds_.size(); }
+    // The players' rate, pictures a second.
+    double Rate() const { return rate_; }
     double Seconds(std::size_t picture) const { return seconds_[picture]; }
     // Every picture's time, in order; valid while the grid is.
     std::span<const double> Times() const { return seconds_; }

@@ -47,7 +47,7 @@ const std::vector<TimingRules>& RuleSets() {
     static const std::vector<TimingRules> sets = {
         {"Netflix (English)", 2, 5.0 / 6, 7, 20, 42},
         {"Netflix (other languages)", 2, 5.0 / 6, 7, 17, 42},
-        {"Relaxed", 1, 1, 8, 25, 43},
+        {"Relaxed", 1, 1, 8, 25, 43, std::nullopt, std::nullopt},
     };
     return sets;
 }

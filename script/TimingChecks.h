@@ -23,6 +23,25 @@ struct TimingRules {
     // Characters a second, spaces and punctuation counted; the row break "|" and style codes not.
     double maximumCharactersPerSecond = 20;
     int maximumRowCharacters = 42;
+
+    // Where Fix Timing puts a start or an end near a cut, in pictures from the cut. Half a second counts
+    // at the video's rate (12 pictures at 24 and 25 a second, 15 at 29.97); the gap an end leaves before
+    // a cut is the minimum gap.
+    struct CutZones {
+        // A start up to this many pictures before a cut, or up to startAfter after it, goes onto the cut.
+        int startBefore = 7;
+        int startAfter = 9;
+        // An end from endAfter pictures after a cut down to endBefore before it leaves the minimum gap.
+        int endAfter = 1;
+        int endBefore = 7;
+        // Further before the cut, up to half a second, a start or an end goes half a second before it.
+        double farSeconds = 0.5;
+    };
+    // None: the rules have no cut zones.
+    std::optional<CutZones> cutZones = CutZones{};
+    // A line whose gap to the next line is shorter than this ends the minimum gap before it; none: gaps
+    // are not chained.
+    std::optional<double> chainSeconds = 0.5;
 };
 
 // "Netflix (English)", "Netflix (other languages)" and "Relaxed", in that order.

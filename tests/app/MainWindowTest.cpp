@@ -383,7 +383,7 @@ private slots:
         QCOMPARE(retiming,
                  (QStringList{"One Picture Later From Here F7", "One Picture Earlier From Here Shift+F7",
                               "Shift From Here...", "Sync From These Two Lines", "Close Short Gaps",
-                              "Frames Counted At...", "Time From The Speech F9",
+                              "Frames Counted At...", "Fix Timing Ctrl+F8", "Time From The Speech F9",
                               "Time From The Speech From Here Shift+F9"}));
         MainForm->PopupMenu1->close();
         // From the keyboard the menu opens at the list's corner.

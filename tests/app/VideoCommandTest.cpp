@@ -44,6 +44,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -1442,7 +1443,7 @@ private slots:
         MainForm->bttMarkBeginningClick();
         const auto* keys = MainForm->findChild<KeyMap*>();
         QVERIFY(keys);
-        QCOMPARE(keys->ProgramKeys().size(), 20);
+        QCOMPARE(keys->ProgramKeys().size(), 21);
         for (QWidget* control : std::initializer_list<QWidget*>{
                  MainForm->lbTxt, MainForm->edFrameNumber, MainForm->edTxtFile, MainForm->edVideoFile,
                  FormVideo->TrackBar1, FormVideo->MediaPlayer1}) {
@@ -1472,6 +1473,29 @@ private slots:
                 });
             }
             player().Seek(10);
+        }
+    }
+
+    // The manual page and the guide's table of keys name every key of the program's own: a command added
+    // with a key cannot be missing from either.
+    void theManualAndTheGuideNameEveryProgramKey() {
+        const auto* keys = MainForm->findChild<KeyMap*>();
+        QVERIFY(keys);
+        const std::string manual = readFile(FRAMEQUILL_MANUAL_PAGE), guide = readFile(FRAMEQUILL_GUIDE);
+        for (const QKeySequence& key : keys->ProgramKeys()) {
+            // As people write the keys: "Page Down", "Escape".
+            const std::string written = key.toString(QKeySequence::PortableText)
+                                            .replace("PgDown", "Page Down")
+                                            .replace("PgUp", "Page Up")
+                                            .replace("Esc", "Escape")
+                                            .toStdString();
+            bool inManual = false;
+            std::istringstream rows(manual);
+            for (std::string row; std::getline(rows, row);)
+                if (row.starts_with(".B ") && (row + ",").find(" " + written + ",") != std::string::npos)
+                    inManual = true;
+            QVERIFY2(inManual, written.c_str());
+            QVERIFY2(guide.find("<kbd>" + written + "</kbd>") != std::string::npos, written.c_str());
         }
     }
 
@@ -2456,6 +2480,49 @@ private slots:
             expected += "3";
             QTRY_COMPARE(field(), expected);
         }
+    }
+
+    // Ctrl+F8 brings every line to the rules on the clip's real cuts (23.976 pictures a second, half a
+    // second 12 pictures): starts near a cut onto it, an end near a cut 2 pictures before it or half a
+    // second, a line too short left marked where its neighbour allows no more. One step to undo, saved as
+    // fixed; a second run changes nothing.
+    void fixTimingBringsTheLinesToTheRulesOnTheCuts() {
+        const auto cuts = knownCuts();
+        QVERIFY(std::find(cuts.begin(), cuts.end(), 142) != cuts.end() &&
+                std::find(cuts.begin(), cuts.end(), 250) != cuts.end());
+        loadLines("{}{}a\n{}{}b\n{}{}c\n");
+        openVideo("shots.mp4");
+        waitForCuts();
+        const FrameGrid& grid = *player().Pictures();
+        const auto lineOn = [&](int start, int end, const char* text) {
+            return "{" + std::to_string(grid.NumberOf(static_cast<std::size_t>(start))) + "}{" +
+                   std::to_string(grid.NumberOf(static_cast<std::size_t>(end))) + "}" + text;
+        };
+        // Cuts at 142, 178, 198 and 250.
+        const Script timed{lineOn(137, 172, "a"), lineOn(180, 196, "b"), lineOn(200, 240, "c")};
+        const Script fixed{lineOn(142, 176, "a"), lineOn(178, 196, "b"), lineOn(198, 238, "c")};
+        MainForm->Script().SetLines(timed);
+        MainForm->activateWindow();
+        QTRY_VERIFY(MainForm->isActiveWindow());
+        MainForm->edFrameNumber->setFocus();
+        auto boxes = AnswerBoxes([] { Xdotool({"key", "ctrl+F8"}); });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, QString("Fixed 3 of 3 lines; 1 still breaks the rules (F8 visits it)."));
+        QCOMPARE(MainForm->Script().Lines(), fixed);
+        QCOMPARE(MainForm->Undo1->text(), QString("Undo Fix Timing"));
+        const std::string saved = folder_.filePath("fixed.sub").toStdString();
+        saveAs(saved);
+        QCOMPARE(readFile(saved), fixed[0] + "\r\n" + fixed[1] + "\r\n" + fixed[2] + "\r\n");
+
+        FormVideo->activateWindow();
+        QTRY_VERIFY(FormVideo->isActiveWindow());
+        FormVideo->TrackBar1->setFocus();
+        boxes = AnswerBoxes([] { Xdotool({"key", "ctrl+F8"}); });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, QString("Fixed 0 of 3 lines; 1 still breaks the rules (F8 visits it)."));
+        QCOMPARE(MainForm->Script().Lines(), fixed);
+        MainForm->Undo1->trigger();
+        QCOMPARE(MainForm->Script().Lines(), timed);
     }
 
     // Lines that break the chosen timing rules are marked in the list, their tooltips saying what is
