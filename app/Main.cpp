@@ -264,8 +264,8 @@ void TMainForm::DockVideoWindow() {
 void TMainForm::FormActivate() {
     if (!FirstActivation)
         return;
-    FormAbout->Timer1->SetInterval(2000);
-    FormAbout->ShowModal();
+    about_->Timer1->SetInterval(2000);
+    about_->ShowModal();
     FirstActivation = false;
     video_->show();
     // The window manager gives a window it maps the keys; they belong here, where Begin, Next and End are.
@@ -274,8 +274,8 @@ void TMainForm::FormActivate() {
 }
 
 void TMainForm::About1Click() {
-    FormAbout->Timer1->SetInterval(6000);
-    FormAbout->ShowModal();
+    about_->Timer1->SetInterval(6000);
+    about_->ShowModal();
 }
 
 std::optional<std::size_t> TMainForm::SelectedLine() const {

@@ -29,6 +29,7 @@ class RetimeCommands;
 class ScriptFiles;
 class ScriptModel;
 class SpeechCommands;
+class TFormAbout;
 class TFormVideo;
 class TimingMarks;
 
@@ -105,6 +106,8 @@ public:
     // The video window the lines are timed against: from here on its picture and its sound strip show the
     // lines, and the strip's mouse times them.
     void AttachVideoWindow(TFormVideo& video);
+    // The About window, shown as the splash at the first activation and from the list's menu.
+    void AttachAbout(TFormAbout& about) { about_ = &about; }
     // The script as the list holds it.
     ScriptModel& Script() const { return *script_; }
     // Tests answer the file dialogs through this.
@@ -131,6 +134,7 @@ private:
 
     // None until the video window is attached.
     TFormVideo* video_ = nullptr;
+    TFormAbout* about_ = nullptr;
     ScriptModel* script_;
     LineHistory* history_;
     TimingMarks* marks_;

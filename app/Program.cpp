@@ -19,6 +19,7 @@ Program::Program() {
     new KeyMap(*main_, *video_);
     about_ = std::make_unique<TFormAbout>();
     FormAbout = about_.get();
+    main_->AttachAbout(*about_);
 }
 
 Program::~Program() {

@@ -174,6 +174,9 @@ void MediaPlayer::Freeze(Motion motion) {
     const bool wasPlaying = PlayState() == MPModes::mpPlaying;
     const bool atEnd = AtEnd();
     const std::size_t shown = HasPicture() ? PictureOnScreen() : 0;
+    // The play showed every picture up to the one on screen: told while it still plays.
+    if (wasPlaying && HasPicture() && !atEnd)
+        TellPicture();
     Halt(motion);
     if (wasPlaying && HasPicture() && !atEnd) {
         MoveTo(Grid().Seconds(shown));
@@ -448,7 +451,9 @@ void MediaPlayer::CheckPlayLimit() {
     const std::size_t last = *lastPictureToPlay_;
     if (!AtEnd() && PictureOnScreen() < last)
         return;
-    // The picture after the last may already be on its way: the exact move puts the last one back.
+    // The play showed every picture up to the one on screen: told while it still plays. The picture
+    // after the last may already be on its way: the exact move puts the last one back.
+    TellPicture();
     Halt(Motion::Paused);
     MoveTo(Grid().Seconds(last));
     ApplyButtonRule(MPBtnType::btPause);
