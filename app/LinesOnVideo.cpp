@@ -15,25 +15,38 @@ LinesOnVideo::LinesOnVideo(const ScriptModel& script, const QItemSelectionModel&
     : QObject(parent), script_(script), selection_(selection), video_(video) {
     // The lines' text, not the marks of their problems.
     connect(&script_, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+            [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
                 if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
-                    ShowLines();
+                    ShowLines(static_cast<std::size_t>(first.row()), static_cast<std::size_t>(last.row()));
             });
-    connect(&script_, &QAbstractItemModel::modelReset, this, &LinesOnVideo::ShowLines);
+    connect(&script_, &QAbstractItemModel::modelReset, this, [this] {
+        video_.MediaPlayer1->ShowLines(script_.Lines(), script_.Frames());
+        ShowSpans();
+    });
     connect(&selection_, &QItemSelectionModel::selectionChanged, this, &LinesOnVideo::ShowSelected);
-    ShowLines();
+    video_.MediaPlayer1->ShowLines(script_.Lines(), script_.Frames());
+    ShowSpans();
     ShowSelected();
 }
 
-void LinesOnVideo::ShowLines() {
-    video_.MediaPlayer1->ShowLines(script_.Lines());
-    ShowSpans();
+void LinesOnVideo::ShowLines(std::size_t first, std::size_t last) {
+    video_.MediaPlayer1->ShowLines(script_.Lines(), script_.Frames());
+    const FrameGrid* pictures = video_.MediaPlayer1->Pictures();
+    // Only the changed lines' spans are placed again, on the pictures the others were placed on.
+    if (!pictures || spansOn_ != video_.MediaPlayer1->Video() || spans_.size() != script_.Frames().size()) {
+        ShowSpans();
+        return;
+    }
+    for (std::size_t line = first; line <= last && line < spans_.size(); ++line)
+        spans_[line] = LineSpan(script_.Frames()[line], *pictures);
+    video_.SoundStrip1->ShowLines(spans_);
 }
 
 void LinesOnVideo::ShowSpans() {
     const FrameGrid* pictures = video_.MediaPlayer1->Pictures();
-    video_.SoundStrip1->ShowLines(pictures ? LineSpans(script_.Lines(), *pictures)
-                                           : std::vector<StripSpan>{});
+    spansOn_ = video_.MediaPlayer1->Video();
+    spans_ = pictures ? LineSpans(script_.Frames(), *pictures) : std::vector<StripSpan>{};
+    video_.SoundStrip1->ShowLines(spans_);
 }
 
 void LinesOnVideo::ShowSelected() {

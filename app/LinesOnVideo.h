@@ -1,11 +1,18 @@
 #pragma once
 
+#include "sound/StripLines.h"
+
 #include <QObject>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
 
 class QItemSelectionModel;
 
 namespace framequill {
 
+struct OpenedVideo;
 class ScriptModel;
 class TFormVideo;
 
@@ -21,12 +28,16 @@ public:
     void ShowSpans();
 
 private:
-    void ShowLines();
+    // The lines from `first` to `last` changed.
+    void ShowLines(std::size_t first, std::size_t last);
     void ShowSelected();
 
     const ScriptModel& script_;
     const QItemSelectionModel& selection_;
     TFormVideo& video_;
+    // The lines' spans on the strip, and the video whose pictures they were placed on.
+    std::vector<StripSpan> spans_;
+    std::shared_ptr<const OpenedVideo> spansOn_;
 };
 
 } // namespace framequill

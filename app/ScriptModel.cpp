@@ -38,6 +38,7 @@ QString DecodeForDisplay(const std::string& bytes) {
 void ScriptModel::SetLines(Script lines) {
     beginResetModel();
     lines_ = std::move(lines);
+    frames_ = FramesOfLines(lines_);
     problems_.clear();
     endResetModel();
 }
@@ -48,6 +49,8 @@ void ScriptModel::RowsChanged(std::size_t first, std::size_t last) {
     last = std::min(last, lines_.size() - 1);
     if (first > last)
         return;
+    for (std::size_t row = first; row <= last; ++row)
+        frames_[row] = FramesPlayersRead(lines_[row]);
     emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(last)), {Qt::DisplayRole});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/LineChange.h"
+#include "script/PlayerSubtitles.h"
 #include "script/Script.h"
 
 #include <QAbstractListModel>
@@ -17,6 +18,8 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     const Script& Lines() const { return lines_; }
+    // Each line's frames as players read them, read once for each change of the line.
+    const LinesFrames& Frames() const { return frames_; }
     // For edits in place; tell the model which rows changed afterwards.
     Script& EditableLines() { return lines_; }
     void RowsChanged(std::size_t first, std::size_t last);
@@ -34,6 +37,7 @@ public:
 
 private:
     Script lines_;
+    LinesFrames frames_;
     std::vector<std::vector<std::string>> problems_;
 };
 

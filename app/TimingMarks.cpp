@@ -72,7 +72,8 @@ std::size_t TimingMarks::CheckNow() {
     // The strip shades the gaps the list marks: one rule for both.
     std::vector<std::pair<std::size_t, std::size_t>> shortGaps;
     if (const TimingRules* rules = Rules())
-        for (const TimingProblem& problem : CheckTiming(lines, *rules, PicturesForChecks(*grid))) {
+        for (const TimingProblem& problem :
+             CheckTiming(lines, script_.Frames(), *rules, PicturesForChecks(*grid))) {
             problems[problem.line].push_back(problem.text);
             if (problem.kind == TimingProblemKind::ShortGap && problem.next)
                 shortGaps.emplace_back(problem.line, *problem.next);

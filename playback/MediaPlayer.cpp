@@ -300,63 +300,6 @@ std::optional<PictureRectangle> MediaPlayer::PictureRect() const {
     return PictureRectangle{0, 0, openingSize_.width, openingSize_.height};
 }
 
-void MediaPlayer::OnButtonPressed(MPBtnType button, bool byKeyboard) {
-    bool doDefault = true;
-    if (onClick_)
-        onClick_(button, doDefault);
-    if (!doDefault)
-        return;
-    PerformAction(button);
-    if (byKeyboard || video_)
-        ApplyButtonRule(button);
-}
-
-void MediaPlayer::PerformAction(MPBtnType button) {
-    RequireSameFile();
-    switch (button) {
-    case MPBtnType::btPlay:
-        Play();
-        break;
-    case MPBtnType::btPause:
-        if (PlayState() == MPModes::mpPlaying)
-            Freeze(Motion::Paused);
-        else if (PlayState() == MPModes::mpPaused)
-            Resume();
-        break;
-    case MPBtnType::btStop:
-        Freeze(Motion::Stopped);
-        break;
-    case MPBtnType::btNext:
-        Seek(Length());
-        break;
-    case MPBtnType::btPrev:
-        Seek(0);
-        break;
-    case MPBtnType::btStep:
-        if (HasPicture()) {
-            if (Position() == Length())
-                Seek(0);
-            Seek(Position() + stepCount_);
-        }
-        break;
-    case MPBtnType::btBack:
-        if (HasPicture())
-            Seek(Position() - stepCount_);
-        break;
-    default:
-        break;
-    }
-}
-
-void MediaPlayer::ApplyButtonRule(MPBtnType button) {
-    SetButtons(ButtonsAfter(button));
-}
-
-void MediaPlayer::SetButtons(const ButtonStates& states) {
-    for (const auto& [button, enabled] : states)
-        bar_->SetButtonEnabled(button, enabled);
-}
-
 void MediaPlayer::OnClockMoved(double seconds, std::chrono::steady_clock::time_point at) {
     if (!video_)
         return;
@@ -398,15 +341,6 @@ void MediaPlayer::TellPicture() {
         return;
     pictureTold_ = shown;
     emit PictureChanged(*shown);
-}
-
-void MediaPlayer::Press(MPBtnType button) {
-    if (bar_->IsButtonEnabled(button))
-        OnButtonPressed(button, false);
-}
-
-void MediaPlayer::SetButtonToolTip(MPBtnType button, const QString& text) {
-    bar_->SetToolTip(button, text);
 }
 
 std::int32_t MediaPlayer::FrameSteppedBy(std::int32_t frame, int pictures) const {
@@ -464,7 +398,11 @@ void MediaPlayer::CheckPlayLimit() {
 
 // mpv draws the changed lines over its own picture; the picture drawn over it is drawn again with them.
 void MediaPlayer::ShowLines(const Script& lines) {
-    preview_->SetLines(lines);
+    ShowLines(lines, FramesOfLines(lines));
+}
+
+void MediaPlayer::ShowLines(const Script& lines, const LinesFrames& frames) {
+    preview_->SetLines(lines, frames);
     if (instant_)
         instant_->LinesChanged();
 }

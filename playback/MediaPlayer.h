@@ -6,7 +6,7 @@
 #include "playback/ButtonRules.h"
 #include "playback/PlayerTypes.h"
 #include "playback/ScreenClock.h"
-#include "script/Script.h"
+#include "script/PlayerSubtitles.h"
 
 #include <QWidget>
 
@@ -84,6 +84,8 @@ public:
     void PlayFrom(std::int32_t from, std::optional<std::int32_t> until);
     // The script's timed lines, drawn over the picture as viewers' players draw the saved file.
     void ShowLines(const Script& lines);
+    // The same with the lines' frames as players read them, read already.
+    void ShowLines(const Script& lines, const LinesFrames& frames);
     void SetLinesShown(bool shown);
     // The open video's pictures and their frame numbers; none for a medium without pictures.
     const FrameGrid* Pictures() const { return HasPicture() ? &video_->grid : nullptr; }

@@ -108,6 +108,14 @@ void MpvSession::Command(const std::vector<std::string>& arguments) {
     Check(mpv_command(handle_, argv.data()));
 }
 
+void MpvSession::CommandInBackground(const std::vector<std::string>& arguments) {
+    std::vector<const char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    Check(mpv_command_async(handle_, 0, argv.data()));
+}
+
 void MpvSession::SetOption(const std::string& name, const std::string& value) {
     Check(mpv_set_property_string(handle_, name.c_str(), value.c_str()));
 }

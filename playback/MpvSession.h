@@ -34,6 +34,9 @@ public:
     ~MpvSession() override;
 
     void Command(const std::vector<std::string>& arguments);
+    // Queues a command that mpv runs after those before it, without waiting for it: for work of mpv's
+    // own (reading a file again) that the program need not wait for. Throws when it cannot be queued.
+    void CommandInBackground(const std::vector<std::string>& arguments);
     void SetOption(const std::string& name, const std::string& value);
     void SetFlag(const std::string& name, bool value);
     bool Flag(const std::string& name) const;

@@ -18,7 +18,7 @@ SubtitlePreview::SubtitlePreview()
     if (!folder_.isValid())
         throw Error("Cannot create a temporary folder for the subtitle preview");
     Write(subtitles_);
-    ReadFrames();
+    OrderFrames(FramesOfLines(subtitles_));
 }
 
 // Written beside and renamed over, so that the player never reads half a file. Not the script's save: the
@@ -44,15 +44,22 @@ void SubtitlePreview::Attach(MpvSession& session) {
     session_ = &session;
 }
 
-void SubtitlePreview::SetLines(const Script& lines) {
-    Script subtitles = SubtitlesForPlayers(lines);
+void SubtitlePreview::SetLines(const Script& lines, const LinesFrames& frames) {
+    Script subtitles = SubtitlesForPlayers(lines, frames);
     if (subtitles == subtitles_)
         return;
     Write(subtitles);
     subtitles_ = std::move(subtitles);
-    ReadFrames();
+    // The file's frames: the lines that never show, which lead it, then the timed lines'.
+    LinesFrames written;
+    for (const PlayersFrames& line : frames)
+        if (line.start)
+            written.push_back(line);
+    written.insert(written.begin(), subtitles_.size() - written.size(), PlayersFrames{0, 0});
+    OrderFrames(written);
+    // mpv reads the whole file again: at every stamp on a long script the window would wait for it.
     if (session_)
-        session_->Command({"sub-reload"});
+        session_->CommandInBackground({"sub-reload"});
 }
 
 void SubtitlePreview::SetShown(bool shown) {
@@ -65,13 +72,11 @@ void SubtitlePreview::SetShown(bool shown) {
     session_->Command({"sub-reload"});
 }
 
-void SubtitlePreview::ReadFrames() {
+void SubtitlePreview::OrderFrames(const LinesFrames& frames) {
     frames_.clear();
     // Every line of the file has a start: it holds timed lines only.
-    for (std::size_t line = 0; line < subtitles_.size(); ++line) {
-        const auto [start, end] = FramesPlayersRead(subtitles_[line]);
-        frames_.push_back({*start, end, line});
-    }
+    for (std::size_t line = 0; line < frames.size(); ++line)
+        frames_.push_back({*frames[line].start, frames[line].end, line});
     std::stable_sort(frames_.begin(), frames_.end(),
                      [](const LineFrames& a, const LineFrames& b) { return a.start < b.start; });
     for (LineFrames& shown : frames_)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "media/FrameGrid.h"
-#include "script/Script.h"
+#include "script/PlayerSubtitles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +26,8 @@ public:
     // session goes.
     void Attach(MpvSession& session);
     void Detach() { session_ = nullptr; }
-    void SetLines(const Script& lines);
+    // The lines and their frames as players read them.
+    void SetLines(const Script& lines, const LinesFrames& frames);
     void SetShown(bool shown);
     bool Shown() const { return shown_; }
     // The lines of the file shown over a picture, as players show them: a line from the picture its start
@@ -44,8 +45,8 @@ private:
     };
 
     void Write(const Script& subtitles) const;
-    // Reads the lines' frames once, when the lines change, not at every picture drawn.
-    void ReadFrames();
+    // Orders the file's lines by their frames once, when the lines change, not at every picture drawn.
+    void OrderFrames(const LinesFrames& frames);
 
     MpvSession* session_ = nullptr;
     QTemporaryDir folder_;

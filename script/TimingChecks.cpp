@@ -54,10 +54,15 @@ const std::vector<TimingRules>& RuleSets() {
 
 std::vector<TimingProblem> CheckTiming(const Script& lines, const TimingRules& rules,
                                        const PictureAtFrame& at) {
+    return CheckTiming(lines, FramesOfLines(lines), rules, at);
+}
+
+std::vector<TimingProblem> CheckTiming(const Script& lines, const LinesFrames& frames,
+                                       const TimingRules& rules, const PictureAtFrame& at) {
     std::vector<TimingProblem> problems;
     std::vector<Timed> timed;
-    for (std::size_t line = 0; line < lines.size(); ++line) {
-        const auto [start, end] = FramesPlayersRead(lines[line]);
+    for (std::size_t line = 0; line < lines.size() && line < frames.size(); ++line) {
+        const auto [start, end] = frames[line];
         if (!start)
             continue;
         Timed entry{line, at(*start), end ? std::optional(at(*end)) : std::nullopt};

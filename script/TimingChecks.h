@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlayerSubtitles.h"
 #include "Script.h"
 
 #include <cstddef>
@@ -80,5 +81,8 @@ using PictureAtFrame = std::function<PictureAt(std::int32_t frame)>;
 //   23.976 fps, {0}{20}a and {21}{40}b: "Gap to the next line: 1 picture (at least 2)" on the first.
 std::vector<TimingProblem> CheckTiming(const Script& lines, const TimingRules& rules,
                                        const PictureAtFrame& at);
+// The same with the lines' frames as players read them, read already (one for each line).
+std::vector<TimingProblem> CheckTiming(const Script& lines, const LinesFrames& frames,
+                                       const TimingRules& rules, const PictureAtFrame& at);
 
 } // namespace framequill

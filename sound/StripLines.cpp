@@ -17,18 +17,20 @@ const QColor kShortGap(255, 40, 30, 110);
 
 } // namespace
 
-std::vector<StripSpan> LineSpans(const Script& lines, const FrameGrid& pictures) {
+StripSpan LineSpan(const PlayersFrames& line, const FrameGrid& pictures) {
+    StripSpan span;
+    if (line.start)
+        span.start = pictures.PictureOrEnd(*line.start);
+    if (line.end)
+        span.end = pictures.PictureOrEnd(*line.end);
+    return span;
+}
+
+std::vector<StripSpan> LineSpans(const LinesFrames& lines, const FrameGrid& pictures) {
     std::vector<StripSpan> spans;
     spans.reserve(lines.size());
-    for (const std::string& line : lines) {
-        const auto [start, end] = FramesPlayersRead(line);
-        StripSpan span;
-        if (start)
-            span.start = pictures.PictureOrEnd(*start);
-        if (end)
-            span.end = pictures.PictureOrEnd(*end);
-        spans.push_back(span);
-    }
+    for (const PlayersFrames& line : lines)
+        spans.push_back(LineSpan(line, pictures));
     return spans;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "media/FrameGrid.h"
-#include "script/Script.h"
+#include "script/PlayerSubtitles.h"
 
 #include <cstddef>
 #include <functional>
@@ -19,8 +19,9 @@ struct StripSpan {
     std::optional<std::size_t> end;
 };
 
-// Every line's span on a video's pictures, as players read its frames.
-std::vector<StripSpan> LineSpans(const Script& lines, const FrameGrid& pictures);
+// A line's span on a video's pictures, from its frames as players read them; every line's.
+StripSpan LineSpan(const PlayersFrames& line, const FrameGrid& pictures);
+std::vector<StripSpan> LineSpans(const LinesFrames& lines, const FrameGrid& pictures);
 
 // The script's lines on the sound strip: each line's span, found when the lines change, not at every
 // drawing; and the gaps the timing checks found too short, shaded between a line's end and the next
