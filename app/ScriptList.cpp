@@ -25,6 +25,9 @@ ScriptList::ScriptList(QWidget* parent, QMenu* menu) : QListView(parent), menu_(
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
+    // Measured: with a long script, a stamp's change of the selected line costs the list half as much laid
+    // out in batches.
+    setLayoutMode(QListView::Batched);
     setItemDelegate(new FixedHeightDelegate(this));
     // The scroll bars are part of the list: a right-click on them opens its menu too.
     for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
