@@ -15,6 +15,10 @@ const FrameGrid& LinesAtHand::PicturesOr(const std::string& missing) const {
     return *grid;
 }
 
+const FrameGrid& LinesAtHand::PicturesToRetimeOn() const {
+    return PicturesOr("Open the video first: the lines are re-timed on its pictures");
+}
+
 void LinesAtHand::Change(const LineChange& change, const QString& name) const {
     if (change.Empty())
         return;

@@ -29,6 +29,8 @@ struct LinesAtHand {
 
     // The open video's pictures; throws Error saying `missing` when none is open.
     const FrameGrid& PicturesOr(const std::string& missing) const;
+    // The open video's pictures, which re-timing puts the lines on; throws Error when none is open.
+    const FrameGrid& PicturesToRetimeOn() const;
     // Makes a change to the lines as one step named after it; an empty change is none.
     void Change(const LineChange& change, const QString& name) const;
     // A message in a box of the window's, answered with OK.

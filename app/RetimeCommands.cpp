@@ -39,8 +39,11 @@ std::vector<MenuCommand> RetimeCommands::Commands() {
     };
 }
 
-const FrameGrid& RetimeCommands::Pictures() const {
-    return at_.PicturesOr("Open the video first: the lines are re-timed on its pictures");
+const TimingRules& RetimeCommands::ChosenRules(const std::string& why) const {
+    const TimingRules* rules = marks_.Rules();
+    if (!rules)
+        throw Error("Choose the timing rules under Checks first: " + why);
+    return *rules;
 }
 
 void RetimeCommands::AskAndShift() {
@@ -54,7 +57,7 @@ void RetimeCommands::AskAndShift() {
 }
 
 void RetimeCommands::ShiftFromHere(int pictures) {
-    const FrameGrid& grid = Pictures();
+    const FrameGrid& grid = at_.PicturesToRetimeOn();
     const auto selected = at_.selected();
     if (!selected)
         return;
@@ -72,7 +75,7 @@ void RetimeCommands::ShiftFromHere(int pictures) {
 }
 
 void RetimeCommands::SyncFromTwoLines() {
-    const FrameGrid& grid = Pictures();
+    const FrameGrid& grid = at_.PicturesToRetimeOn();
     at_.Change(
         framequill::SyncFromTwoLines(
             files_.ReadLines(), at_.script.Lines(),
@@ -83,17 +86,14 @@ void RetimeCommands::SyncFromTwoLines() {
 }
 
 void RetimeCommands::CloseShortGaps() {
-    const FrameGrid& grid = Pictures();
-    const TimingRules* rules = marks_.Rules();
-    if (!rules)
-        throw Error("Choose the timing rules under Checks first: they say how short a gap may be");
-    const LineChange change = framequill::CloseShortGaps(
-        at_.script.Lines(), *rules, PicturesForChecks(grid),
-        [&grid](std::size_t place) { return grid.NumberOfPlace(place); }, at_.selected());
+    const FrameGrid& grid = at_.PicturesToRetimeOn();
+    const TimingRules& rules = ChosenRules("they say how short a gap may be");
+    const LineChange change = framequill::CloseShortGaps(at_.script.Lines(), rules, PicturesForChecks(grid),
+                                                         NumbersOfPlaces(grid), at_.selected());
     // What the rules say of the lines whose ends moved, before and after.
     const auto tooShort = [&] {
         std::set<std::size_t> lines;
-        for (const TimingProblem& problem : CheckTiming(at_.script.Lines(), *rules, PicturesForChecks(grid)))
+        for (const TimingProblem& problem : CheckTiming(at_.script.Lines(), rules, PicturesForChecks(grid)))
             if (problem.kind == TimingProblemKind::TooShort)
                 lines.insert(problem.line);
         return lines;
@@ -111,7 +111,7 @@ void RetimeCommands::CloseShortGaps() {
 }
 
 void RetimeCommands::FramesCountedAt() {
-    const FrameGrid& grid = Pictures();
+    const FrameGrid& grid = at_.PicturesToRetimeOn();
     if (const auto timed = files_.TimedPath())
         throw Error("Frames Counted At re-reads the frame numbers of a frame-numbered file; the lines of " +
                     *timed + " came from its times, which are on this video's pictures already");
@@ -131,20 +131,17 @@ void RetimeCommands::FramesCountedAt() {
 }
 
 void RetimeCommands::FixTiming() {
-    const FrameGrid& grid = Pictures();
-    const TimingRules* rules = marks_.Rules();
-    if (!rules)
-        throw Error("Choose the timing rules under Checks first: Fix Timing brings the lines to them");
+    const FrameGrid& grid = at_.PicturesToRetimeOn();
+    const TimingRules& rules = ChosenRules("Fix Timing brings the lines to them");
     const VideoCuts* cuts = cuts_();
     // Keyframes stand in for the cuts until every cut is found: lines put on them could be put wrong.
-    if (rules->cutZones && cuts && !cuts->Status().isEmpty())
+    if (rules.cutZones && cuts && !cuts->Status().isEmpty())
         throw Error("Fix Timing puts lines on the video's cuts, which are not all found yet (" +
                     cuts->Status().toStdString() + "): try again once the sound strip shows them all");
     const Script& lines = at_.script.Lines();
-    const FixedTiming fixed = framequill::FixTiming(
-        lines, 0, lines.size(), *rules, cuts ? cuts->Cuts() : std::vector<std::size_t>{}, grid.Rate(),
-        PicturesForChecks(grid), [&grid](std::size_t place) { return grid.NumberOfPlace(place); },
-        at_.selected());
+    const FixedTiming fixed =
+        framequill::FixTiming(lines, 0, lines.size(), rules, cuts ? cuts->Cuts() : std::vector<std::size_t>{},
+                              grid.Rate(), PicturesForChecks(grid), NumbersOfPlaces(grid), at_.selected());
     at_.Change(fixed.change, "Fix Timing");
     const std::size_t breaking = marks_.CheckNow();
     QString said = QString("Fixed %1 of %2 lines; ").arg(fixed.fixed).arg(lines.size());

@@ -10,6 +10,7 @@ namespace framequill {
 
 class ScriptFiles;
 class TimingMarks;
+struct TimingRules;
 class VideoCuts;
 
 // The commands that re-time many lines in one step, on the open video's pictures: the selected line and
@@ -35,8 +36,8 @@ public:
 private:
     // Asks how many pictures to shift by.
     void AskAndShift();
-    // The open video's pictures, which re-timing puts the lines on. Throws Error when there are none.
-    const FrameGrid& Pictures() const;
+    // The rules chosen under Checks; throws Error saying `why` the command needs them when none are.
+    const TimingRules& ChosenRules(const std::string& why) const;
 
     LinesAtHand at_;
     const ScriptFiles& files_;

@@ -51,7 +51,7 @@ MenuCommand SpeechCommands::StopCommand() {
 }
 
 void SpeechCommands::TimeFromSpeech(bool onwards) {
-    const FrameGrid& grid = at_.PicturesOr("Open the video first: the lines are re-timed on its pictures");
+    const FrameGrid& grid = at_.PicturesToRetimeOn();
     const auto selected = at_.selected();
     if (!selected)
         return;

@@ -17,4 +17,10 @@ PictureAtFrame PicturesForChecks(const FrameGrid& grid) {
     };
 }
 
+FrameOfPicture NumbersOfPlaces(const FrameGrid& grid) {
+    return [&grid](std::size_t place) {
+        return grid.NumberOfPlace(place);
+    };
+}
+
 } // namespace framequill

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "script/Retiming.h"
 #include "script/TimedExport.h"
 #include "script/TimingChecks.h"
 
@@ -13,5 +14,7 @@ PictureSpanOf SpansOf(const FrameGrid& grid);
 // Where the timing checks find a frame number's picture: the picture a line starting there shows on, or
 // the end past the last picture, with its time.
 PictureAtFrame PicturesForChecks(const FrameGrid& grid);
+// The frame number of each place among the pictures, going on past the last picture, for re-timing.
+FrameOfPicture NumbersOfPlaces(const FrameGrid& grid);
 
 } // namespace framequill

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 
 namespace framequill {
@@ -140,7 +141,7 @@ private:
             while (shorter > line.start + 1 && Long(line, shorter))
                 --shorter;
             if (const auto byCut = EndByCut(shorter);
-                byCut && *byCut<shorter&& * byCut> line.start && !Short(line, *byCut))
+                byCut && line.start < *byCut && *byCut < shorter && !Short(line, *byCut))
                 shorter = *byCut;
             end = shorter;
         }
@@ -189,8 +190,7 @@ FixedTiming FixTiming(const Script& lines, std::size_t first, std::size_t end, c
                     moved = true;
                 }
         std::vector<std::size_t> order(placed.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
+        std::iota(order.begin(), order.end(), std::size_t(0));
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return placed[a].start < placed[b].start; });
         for (std::size_t i = 0; i < order.size(); ++i) {

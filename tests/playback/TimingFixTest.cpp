@@ -30,9 +30,8 @@ struct Clip {
 
     Script Fixed(Script lines, const TimingRules& rules, std::size_t first = 0,
                  std::size_t end = std::size_t(-1)) const {
-        const FixedTiming fixed = FixTiming(
-            lines, first, end, rules, cuts, rate, PicturesForChecks(grid),
-            [this](std::size_t place) { return grid.NumberOfPlace(place); }, std::nullopt);
+        const FixedTiming fixed = FixTiming(lines, first, end, rules, cuts, rate, PicturesForChecks(grid),
+                                            NumbersOfPlaces(grid), std::nullopt);
         ApplyChange(lines, fixed.change);
         return lines;
     }
