@@ -48,6 +48,12 @@ std::string Grammar(const std::vector<std::string>& words) {
     return "#JSGF V1.0;\ngrammar line;\npublic <line> = " + Joined(words) + ";\n";
 }
 
+// The sample at a time in the sound, within it.
+std::size_t SampleAt(std::span<const std::int16_t> samples, double seconds) {
+    return std::min(samples.size(),
+                    static_cast<std::size_t>(std::max(0.0, seconds) * SpeechAligner::kSampleRate));
+}
+
 } // namespace
 
 std::vector<std::string> SpokenWords(std::string_view text) {
@@ -136,14 +142,11 @@ std::optional<std::vector<SpokenWord>> SpeechAligner::Find(const std::vector<std
     // was made, so that what is found depends on the sound and the words alone.
     if (ps_reinit(decoder_->decoder, nullptr) < 0)
         return std::nullopt;
-    const auto sample = [&](double seconds) {
-        return std::min(samples.size(), static_cast<std::size_t>(std::max(0.0, seconds) * kSampleRate));
-    };
     // Where the line's first or last `count` words may be spoken, from `after` on.
     const auto spot = [&](bool atStart, std::size_t count, double after) {
         const auto begin = atStart ? words.begin() : words.end() - static_cast<std::ptrdiff_t>(count);
-        auto places =
-            Spot({begin, begin + static_cast<std::ptrdiff_t>(count)}, samples.subspan(sample(after)));
+        auto places = Spot({begin, begin + static_cast<std::ptrdiff_t>(count)},
+                           samples.subspan(SampleAt(samples, after)));
         for (auto& [start, end] : places) {
             start += after;
             end += after;
@@ -164,14 +167,9 @@ std::optional<std::vector<SpokenWord>> SpeechAligner::Find(const std::vector<std
         for (const std::size_t count : phraseLengths)
             for (const auto& last : spot(false, count, first.first)) {
                 const double from = std::max(0.0, first.first - kMargin);
-                auto found =
-                    Align(words, samples.subspan(sample(from), sample(last.second + kMargin) - sample(from)));
+                auto found = Align(words, samples, from, last.second + kMargin);
                 if (!found)
                     continue;
-                for (SpokenWord& word : *found) {
-                    word.start += from;
-                    word.end += from;
-                }
                 // The alignment and the spotting must agree on where the line begins and ends. A first word
                 // after a pause is sometimes stretched back into it: the phrase spotted begins where the
                 // voice does, or a little before.
@@ -204,16 +202,9 @@ std::optional<std::vector<SpokenWord>> SpeechAligner::FindByVoice(const std::vec
                 break;
             const double from = std::max(0.0, stretches[first].first - kMargin);
             const double to = std::min(soundSeconds, stretches[last].second + kMargin);
-            const auto at = [](double time) {
-                return static_cast<std::size_t>(time * kSampleRate);
-            };
-            auto found = AlignWith(*wide_, words, samples.subspan(at(from), at(to) - at(from)));
+            auto found = AlignWith(*wide_, words, samples, from, to);
             if (!found)
                 continue;
-            for (SpokenWord& word : *found) {
-                word.start += from;
-                word.end += from;
-            }
             // The words must take the voice found, not stretch over another's or over a pause.
             const bool wordTooLong = std::any_of(found->begin(), found->end(), [](const SpokenWord& word) {
                 return word.end - word.start > kLongestWord;
@@ -250,17 +241,21 @@ std::vector<std::pair<double, double>> SpeechAligner::Spot(const std::vector<std
 }
 
 std::optional<std::vector<SpokenWord>> SpeechAligner::Align(const std::vector<std::string>& words,
-                                                            std::span<const std::int16_t> samples) {
+                                                            std::span<const std::int16_t> samples,
+                                                            double from, double to) {
     if (ps_set_jsgf_string(decoder_->decoder, "line", Grammar(words).c_str()) < 0)
         return std::nullopt;
-    return AlignWith(*decoder_, words, samples);
+    return AlignWith(*decoder_, words, samples, from, to);
 }
 
 std::optional<std::vector<SpokenWord>> SpeechAligner::AlignWith(Decoder& with,
                                                                 const std::vector<std::string>& words,
-                                                                std::span<const std::int16_t> samples) {
+                                                                std::span<const std::int16_t> samples,
+                                                                double from, double to) {
     ps_decoder_t* decoder = with.decoder;
-    if (!Listen(decoder, "line", samples) || !ps_get_hyp(decoder, nullptr))
+    const std::size_t begin = SampleAt(samples, from);
+    if (!Listen(decoder, "line", samples.subspan(begin, SampleAt(samples, to) - begin)) ||
+        !ps_get_hyp(decoder, nullptr))
         return std::nullopt;
     std::vector<SpokenWord> found;
     for (ps_seg_t* segment = ps_seg_iter(decoder); segment; segment = ps_seg_next(segment)) {
@@ -272,7 +267,7 @@ std::optional<std::vector<SpokenWord>> SpeechAligner::AlignWith(Decoder& with,
             continue;
         int first = 0, last = 0;
         ps_seg_frames(segment, &first, &last);
-        found.push_back({word, first * kFrameSeconds, (last + 1) * kFrameSeconds});
+        found.push_back({word, from + first * kFrameSeconds, from + (last + 1) * kFrameSeconds});
     }
     if (found.size() != words.size())
         return std::nullopt;

@@ -53,12 +53,16 @@ private:
     // Where a phrase may be spoken, each place from its start to its end in seconds, earliest first.
     std::vector<std::pair<double, double>> Spot(const std::vector<std::string>& phrase,
                                                 std::span<const std::int16_t> samples);
-    // Every word's place, matched in order against the whole sound given.
+    // Every word's place, matched in order against the sound from one time to another, in seconds from the
+    // start of the whole sound.
     std::optional<std::vector<SpokenWord>> Align(const std::vector<std::string>& words,
-                                                 std::span<const std::int16_t> samples);
+                                                 std::span<const std::int16_t> samples, double from,
+                                                 double to);
     // The same with a decoder whose grammar of the words is set.
-    static std::optional<std::vector<SpokenWord>>
-    AlignWith(Decoder& with, const std::vector<std::string>& words, std::span<const std::int16_t> samples);
+    static std::optional<std::vector<SpokenWord>> AlignWith(Decoder& with,
+                                                            const std::vector<std::string>& words,
+                                                            std::span<const std::int16_t> samples,
+                                                            double from, double to);
     // Where none of the line's phrases is spotted (a made voice the model hears less well), the words
     // aligned over the voice's loud stretches, earliest first, where they take the stretches whole.
     std::optional<std::vector<SpokenWord>> FindByVoice(const std::vector<std::string>& words,
