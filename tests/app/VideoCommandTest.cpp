@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QStyleOptionSlider>
 #include <QThread>
@@ -712,11 +713,18 @@ private slots:
         MainForm->activateWindow();
         QTRY_VERIFY(MainForm->isActiveWindow());
         MainForm->lbTxt->setFocus();
+        // Whether the program drew the picture itself when the video moved: the picture goes once mpv has
+        // drawn the same, which may come before a look at it after the key.
+        bool drawnAtTheMove = false;
+        const QMetaObject::Connection atTheMove =
+            connect(&player(), &MediaPlayer::Moved, [&] { drawnAtTheMove = overlay->isVisible(); });
+        const auto forget = qScopeGuard([&] { disconnect(atTheMove); });
         const auto pressed = [&](const char* key) {
             const QString before = field();
+            drawnAtTheMove = false;
             Xdotool({"key", key});
             QTRY_VERIFY(field() != before);
-            QVERIFY(overlay->isVisible() || !allKept);
+            QVERIFY(drawnAtTheMove || !allKept);
             QCOMPARE(shown(), field().toInt());
             QCOMPARE(player().Position(), field().toInt());
         };
@@ -742,9 +750,10 @@ private slots:
         MainForm->edFrameNumber->selectAll();
         Xdotool({"type", QString::number(target)});
         QTRY_COMPARE(field(), QString::number(target));
+        drawnAtTheMove = false;
         Xdotool({"key", "alt+g"});
         QTRY_COMPARE(player().Position(), target);
-        QVERIFY(overlay->isVisible() || !allKept);
+        QVERIFY(drawnAtTheMove || !allKept);
         QCOMPARE(shown(), target);
         sameOnceMpvIsThere();
     }
