@@ -2007,36 +2007,37 @@ private slots:
     }
 
     // Alt+B as a user's key arrives, through the X server and the shortcut map, while the video plays:
-    // the stamp is the picture on screen between the key's arrival and the end of its handling. The two
-    // screen readings bound it, each taking a few milliseconds of its own, which is the test's tolerance.
+    // the stamp is the picture on screen when the key went down. The screen read before the key is sent
+    // and once its handling is over bounds it. A reading when the key first shows in the program is no
+    // bound: the key went down before it, and a picture that reached the screen in between (a picture
+    // lands up to 2 ms either side of the sound reaching its time) was not the one the user saw.
     void beginByKeyboardDuringPlaybackStampsThePictureOnScreen() {
         loadLines("{}{}one\n{}{}two\n{}{}three\n");
         openVideo("h264_sound.mp4");
         player().Play();
         QTest::qWait(300);
         struct KeyWatch : QObject {
-            int before = -1, after = -1;
+            int after = -1;
             bool eventFilter(QObject*, QEvent* event) override {
-                // The shortcut map asks the focused control first: the key's first sign in the program.
-                if (event->type() == QEvent::ShortcutOverride && before < 0 &&
-                    static_cast<QKeyEvent*>(event)->key() == Qt::Key_B) {
-                    before = FrameOnScreen(FormVideo->Panel1);
+                if (event->type() == QEvent::ShortcutOverride && after < 0 &&
+                    static_cast<QKeyEvent*>(event)->key() == Qt::Key_B)
                     QTimer::singleShot(0, [this] { after = FrameOnScreen(FormVideo->Panel1); });
-                }
                 return false;
             }
         };
-        for (int trial = 0; trial < 4; ++trial) {
+        // Each trial lands somewhere in a picture's time; eight make one late by a picture show.
+        for (int trial = 0; trial < 8; ++trial) {
             select(0);
             KeyWatch watch;
             qApp->installEventFilter(&watch);
+            const int before = FrameOnScreen(FormVideo->Panel1);
             Xdotool({"key", "alt+b"});
             QTRY_VERIFY(watch.after >= 0);
             qApp->removeEventFilter(&watch);
             const int stamped = std::stoi(line(0).substr(1));
-            QVERIFY2(watch.before <= stamped && stamped <= watch.after,
-                     qPrintable(QString("on screen %1 at the key, %2 after it; stamped %3")
-                                    .arg(watch.before)
+            QVERIFY2(before <= stamped && stamped <= watch.after,
+                     qPrintable(QString("on screen %1 before the key, %2 after it; stamped %3")
+                                    .arg(before)
                                     .arg(watch.after)
                                     .arg(stamped)));
             QTest::qWait(150);

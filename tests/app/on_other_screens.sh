@@ -18,7 +18,10 @@ for screen in 1024x768:1 1366x768:1 1920x1080:1 1920x1080:2 2560x1600:2 2732x153
     wm=$!
     sleep 0.5
     echo "== screen $size, scale $scale"
-    DISPLAY=$display QT_SCALE_FACTOR=$scale "$program" "$@" || status=1
+    DISPLAY=$display QT_SCALE_FACTOR=$scale "$program" "$@" || {
+        status=1
+        echo "FAIL!  on the screen $size at scale $scale"
+    }
     kill "$wm" "$xvfb" 2>/dev/null
     wait "$wm" "$xvfb" 2>/dev/null
 done
