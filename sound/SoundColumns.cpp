@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace framequill {
 namespace {
@@ -18,7 +19,16 @@ SoundExtent Merged(SoundExtent a, SoundExtent b) {
     return {std::min(a.low, b.low), std::max(a.high, b.high)};
 }
 
+// The voice band's edges: below, hum and rumble; above, hiss. Voices carry their energy between.
+constexpr double kBandLowHz = 250;
+constexpr double kBandHighHz = 3500;
+constexpr double kLowestDecibels = -127;
+
 } // namespace
+
+double DecibelsOf(VoiceBand level) {
+    return level == 0 ? kLowestDecibels : kLowestDecibels + (level - 1) / 2.0;
+}
 
 ColumnRun::ColumnRun(std::span<const double> pictureSeconds, std::size_t first, std::size_t end)
     : first_(first) {
@@ -38,6 +48,29 @@ ColumnRun::ColumnRun(std::span<const double> pictureSeconds, std::size_t first, 
     bounds_.push_back(end > first ? pictureEnd(end - 1) : 0);
     steps_.assign((end - first) * kSoundSteps,
                   {std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()});
+    bandPower_.assign(steps_.size(), 0.0);
+    bandSamples_.assign(steps_.size(), 0);
+}
+
+// Butterworth sections (a quality of 1/sqrt(2)) by the usual bilinear design, for the rate of the sound.
+void ColumnRun::TuneBand(int rate) {
+    if (rate == bandRate_)
+        return;
+    bandRate_ = rate;
+    const auto section = [rate](double hz, bool high) {
+        const double w = 2 * std::numbers::pi * std::min(hz, rate * 0.45) / rate;
+        const double alpha = std::sin(w) / std::sqrt(2.0);
+        const double cosw = std::cos(w);
+        const double a0 = 1 + alpha;
+        Biquad biquad;
+        biquad.b1 = (high ? -(1 + cosw) : 1 - cosw) / a0;
+        biquad.b0 = biquad.b2 = (high ? (1 + cosw) : 1 - cosw) / 2 / a0;
+        biquad.a1 = -2 * cosw / a0;
+        biquad.a2 = (1 - alpha) / a0;
+        return biquad;
+    };
+    highPass_ = section(kBandLowHz, true);
+    lowPass_ = section(kBandHighHz, false);
 }
 
 void ColumnRun::Add(double seconds, int rate, int channels, std::span<const float> samples) {
@@ -50,6 +83,7 @@ void ColumnRun::Add(double seconds, int rate, int channels, std::span<const floa
         return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil((time - seconds) * rate - 1e-6)),
                                         0, frames);
     };
+    TuneBand(rate);
     const auto after = std::upper_bound(bounds_.begin(), bounds_.end(), seconds) - bounds_.begin();
     for (std::size_t step = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, after - 2));
          step < steps_.size(); ++step) {
@@ -58,6 +92,7 @@ void ColumnRun::Add(double seconds, int rate, int channels, std::span<const floa
             break;
         const std::int64_t to = sampleAt(bounds_[step + 1]);
         Range& range = steps_[step];
+        double power = 0;
         for (std::int64_t i = from; i < to; ++i) {
             const float* frame = samples.data() + i * channels;
             float mixed = 0;
@@ -66,7 +101,11 @@ void ColumnRun::Add(double seconds, int rate, int channels, std::span<const floa
             mixed /= static_cast<float>(channels);
             range.low = std::min(range.low, mixed);
             range.high = std::max(range.high, mixed);
+            const double band = lowPass_(highPass_(mixed));
+            power += band * band;
         }
+        bandPower_[step] += power;
+        bandSamples_[step] += static_cast<std::uint32_t>(std::max<std::int64_t>(0, to - from));
     }
 }
 
@@ -79,10 +118,25 @@ std::vector<SoundExtent> ColumnRun::Steps() const {
     return extents;
 }
 
-SoundColumns::SoundColumns(std::size_t pictures)
-    : columns_(pictures), steps_(pictures * kSoundSteps), read_(pictures, false) {}
+std::vector<VoiceBand> ColumnRun::VoiceLevels() const {
+    std::vector<VoiceBand> levels(bandPower_.size(), 0);
+    for (std::size_t step = 0; step < levels.size(); ++step) {
+        if (bandSamples_[step] == 0)
+            continue;
+        const double mean = bandPower_[step] / bandSamples_[step];
+        const double decibels = mean > 0 ? 10 * std::log10(mean) : kLowestDecibels;
+        levels[step] =
+            static_cast<VoiceBand>(std::clamp(std::lround((decibels - kLowestDecibels) * 2) + 1, 1L, 255L));
+    }
+    return levels;
+}
 
-void SoundColumns::Put(std::size_t first, std::span<const SoundExtent> steps) {
+SoundColumns::SoundColumns(std::size_t pictures)
+    : columns_(pictures), steps_(pictures * kSoundSteps), voice_(pictures * kSoundSteps),
+      read_(pictures, false) {}
+
+void SoundColumns::Put(std::size_t first, std::span<const SoundExtent> steps,
+                       std::span<const VoiceBand> voice) {
     const std::size_t count = std::min(steps.size() / kSoundSteps, Count() - std::min(first, Count()));
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t picture = first + i;
@@ -92,7 +146,12 @@ void SoundColumns::Put(std::size_t first, std::span<const SoundExtent> steps) {
             steps_[picture * kSoundSteps + static_cast<std::size_t>(step)] = extent;
             column = Merged(column, extent);
         }
+        if (voice.size() >= (i + 1) * kSoundSteps)
+            std::copy_n(voice.begin() + static_cast<std::ptrdiff_t>(i * kSoundSteps), kSoundSteps,
+                        voice_.begin() + static_cast<std::ptrdiff_t>(picture * kSoundSteps));
         columns_[picture] = column;
+        if (!read_[picture])
+            ++readCount_;
         read_[picture] = true;
     }
 }
@@ -110,7 +169,8 @@ std::optional<SoundExtent> SoundColumns::Columns(std::size_t first, std::size_t 
 }
 
 std::size_t SoundColumns::Bytes() const {
-    return (columns_.capacity() + steps_.capacity()) * sizeof(SoundExtent) + read_.capacity() / 8;
+    return (columns_.capacity() + steps_.capacity()) * sizeof(SoundExtent) + voice_.capacity() +
+           read_.capacity() / 8;
 }
 
 } // namespace framequill

@@ -17,6 +17,13 @@ struct SoundExtent {
     bool operator==(const SoundExtent&) const = default;
 };
 
+// How loud the band where voices carry (250 Hz to 3.5 kHz) is over a step: 0 where no sample was heard,
+// else 1 and up in half decibels from -127 dB of full scale (a full-scale sine of the band is about 253).
+// One byte a step, four a picture: the voice track of a two-hour film fits in 700 kB.
+using VoiceBand = std::uint8_t;
+// The decibels of full scale a level stands for; -127 for none.
+double DecibelsOf(VoiceBand level);
+
 // A picture's column of the sound strip holds the sound heard while the picture is on screen: from its time
 // up to the next picture's (the last picture lasts as long as the one before it). Each column is kSoundSteps
 // finer columns of equal time, for drawing a picture wider than kSoundSteps pixels.
@@ -40,25 +47,50 @@ public:
     void Add(double seconds, int rate, int channels, std::span<const float> samples);
     // kSoundSteps extents a picture, in order.
     std::vector<SoundExtent> Steps() const;
+    // The voice band's level of each step, in order.
+    std::vector<VoiceBand> VoiceLevels() const;
 
 private:
     struct Range {
         float low, high;
     };
+    // A second-order filter (a biquad), its state carried from block to block.
+    struct Biquad {
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+        double z1 = 0, z2 = 0;
+        double operator()(double x) {
+            const double y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+    };
+    void TuneBand(int rate);
     std::size_t first_;
     // The times at which each step starts, and the end of the last one.
     std::vector<double> bounds_;
     std::vector<Range> steps_;
+    // The voice band: the sound high-passed and low-passed, its power summed a step.
+    int bandRate_ = 0;
+    Biquad highPass_, lowPass_;
+    std::vector<double> bandPower_;
+    std::vector<std::uint32_t> bandSamples_;
 };
 
-// Every picture's column of a file's sound, as far as it has been read; at most 21 bytes a picture.
+// Every picture's column of a file's sound and its voice band, as far as it has been read; at most 25 bytes
+// a picture.
 class SoundColumns {
 public:
     explicit SoundColumns(std::size_t pictures = 0);
 
     std::size_t Count() const { return read_.size(); }
-    // Stores the finished steps of the pictures from `first` on, kSoundSteps a picture.
-    void Put(std::size_t first, std::span<const SoundExtent> steps);
+    // Stores the finished steps of the pictures from `first` on, kSoundSteps a picture, and their voice
+    // band's levels.
+    void Put(std::size_t first, std::span<const SoundExtent> steps, std::span<const VoiceBand> voice = {});
+    // How many pictures have been read; all of them once it is Count().
+    std::size_t ReadCount() const { return readCount_; }
+    // Every step's voice band level, kSoundSteps a picture; 0 where unread.
+    std::span<const VoiceBand> VoiceLevels() const { return voice_; }
     bool IsRead(std::size_t picture) const { return read_[picture]; }
     SoundExtent Column(std::size_t picture) const { return columns_[picture]; }
     SoundExtent Step(std::size_t picture, int step) const {
@@ -71,7 +103,9 @@ public:
 private:
     std::vector<SoundExtent> columns_;
     std::vector<SoundExtent> steps_;
+    std::vector<VoiceBand> voice_;
     std::vector<bool> read_;
+    std::size_t readCount_ = 0;
 };
 
 } // namespace framequill

@@ -127,6 +127,14 @@ SoundReader::SoundReader(std::shared_ptr<const OpenedVideo> video, std::size_t c
           centre, [this](ReaderThread& thread, const std::stop_token& stop) { Read(thread, stop); },
           std::move(failed)) {}
 
+SoundReader::SoundReader(std::shared_ptr<const OpenedVideo> video, std::size_t centre, ReceivedSteps received,
+                         Failed failed)
+    : SoundReader(
+          std::move(video), centre,
+          [received = std::move(received)](std::size_t first, std::vector<SoundExtent> steps,
+                                           std::vector<VoiceBand>) { received(first, std::move(steps)); },
+          std::move(failed)) {}
+
 SoundReader::~SoundReader() = default;
 
 void SoundReader::Read(ReaderThread& thread, const std::stop_token& stop) {
@@ -158,8 +166,8 @@ void SoundReader::Read(ReaderThread& thread, const std::stop_token& stop) {
         if (stop.stop_requested())
             return;
         followingPicture = carried ? next->second : pictureSeconds.size() + 1;
-        thread.HandOn([this, first = run.First(), steps = run.Steps()]() mutable {
-            received_(first, std::move(steps));
+        thread.HandOn([this, first = run.First(), steps = run.Steps(), voice = run.VoiceLevels()]() mutable {
+            received_(first, std::move(steps), std::move(voice));
         });
     }
 }

@@ -18,14 +18,19 @@ namespace framequill {
 // and what it had not handed on yet is dropped.
 class SoundReader {
 public:
-    // The steps of pictures [first, first + steps.size() / kSoundSteps).
-    using Received = std::function<void(std::size_t first, std::vector<SoundExtent> steps)>;
+    // The steps of pictures [first, first + steps.size() / kSoundSteps), and their voice band's levels.
+    using Received =
+        std::function<void(std::size_t first, std::vector<SoundExtent> steps, std::vector<VoiceBand> voice)>;
+    // The steps alone, for a reader that only draws.
+    using ReceivedSteps = std::function<void(std::size_t first, std::vector<SoundExtent> steps)>;
     // The reading stopped for good: the sound cannot be read, for the reason given.
     using Failed = ReaderThread::Failed;
 
     // video: one with pictures and sound, whose sound stream is read into its pictures' columns. Both
     // handlers run on the thread that made the reader.
     SoundReader(std::shared_ptr<const OpenedVideo> video, std::size_t centre, Received received,
+                Failed failed);
+    SoundReader(std::shared_ptr<const OpenedVideo> video, std::size_t centre, ReceivedSteps received,
                 Failed failed);
     ~SoundReader();
 

@@ -16,8 +16,8 @@ void VideoSound::Show(std::shared_ptr<const OpenedVideo> video, std::size_t pict
     if (video_)
         reader_ = std::make_unique<SoundReader>(
             video_, pictureShown,
-            [this](std::size_t first, std::vector<SoundExtent> steps) {
-                columns_.Put(first, steps);
+            [this](std::size_t first, std::vector<SoundExtent> steps, std::vector<VoiceBand> voice) {
+                columns_.Put(first, steps, voice);
                 emit Changed();
             },
             [this](const std::string& reason) {

@@ -1,0 +1,473 @@
+#include "speech/SpeechSync.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <limits>
+
+namespace framequill {
+namespace {
+
+// A slot is voiced when the band stands over the room (the quietest tenth) by a third of the way to the
+// voice (the loudest twentieth), and by 6 dB at least; a sound whose loud parts are not 10 dB over its
+// room has no voice to tell.
+constexpr double kRoomShare = 0.10;
+constexpr double kLoudShare = 0.95;
+constexpr double kOverRoomShare = 0.35;
+constexpr double kLeastOverRoomDb = 6;
+constexpr double kLeastRangeDb = 10;
+constexpr int kLongestFilledPause = 6;
+constexpr std::size_t kSmoothing = 5;
+constexpr std::size_t kLocalRoomReach = 150;
+constexpr double kOverLocalRoomDb = 9;
+constexpr int kShortestVoice = 4;
+
+// The whole-file search: offsets a tenth of a second apart, up to five minutes either way.
+constexpr int kCoarse = 10;
+constexpr int kFurthestOffset = 3000;
+// What a split costs, in coarse slots of voice: about four lines well placed. A split must win more
+// than that to be made.
+constexpr std::int64_t kSplitPrice = 500;
+// A rate other than 1 must place the lines better by this much to be taken, so that noise does not
+// stretch a file that only moved.
+constexpr std::int64_t kRatePrice = kSplitPrice / 2;
+// The usual picture rates: a file timed on one and played on another runs at their ratio.
+constexpr std::array kPictureRates{23.976, 24.0, 25.0, 29.97, 30.0};
+
+// Around a line's place, a start and an end are looked for this far either way, and count only with
+// this much silence before the start or after the end, and this much voice after the start.
+constexpr int kLineReach = 50;
+constexpr int kSilenceAround = 15;
+constexpr int kVoiceAfterStart = 3;
+// The lines either side of a split that may belong to the other side.
+constexpr std::size_t kSplitReach = 3;
+
+// The least of each value's neighbours within `reach` either way, in one pass each way (a deque of the
+// candidates).
+std::vector<double> RunningMinimum(const std::vector<double>& values, std::size_t reach) {
+    std::vector<double> least(values.size());
+    std::deque<std::size_t> candidates;
+    for (std::size_t i = 0; i < values.size() + reach; ++i) {
+        if (i < values.size()) {
+            while (!candidates.empty() && values[candidates.back()] >= values[i])
+                candidates.pop_back();
+            candidates.push_back(i);
+        }
+        if (i < reach)
+            continue;
+        const std::size_t centre = i - reach;
+        while (candidates.front() + reach < centre)
+            candidates.pop_front();
+        least[centre] = values[candidates.front()];
+    }
+    return least;
+}
+
+struct Placement {
+    double rate = 1;
+    // The coarse offset of each speech line, in order.
+    std::vector<int> offsets;
+    std::int64_t score = std::numeric_limits<std::int64_t>::min();
+};
+
+// Sums of a weight a slot, +1 voiced and -1 not, for any stretch; slots outside the sound weigh nothing.
+class VoiceSums {
+public:
+    VoiceSums(const VoicedSeries& voice, int per) : sums_(1, 0) {
+        const auto count = static_cast<std::ptrdiff_t>(voice.Size());
+        for (std::ptrdiff_t slot = 0; slot < count; slot += per) {
+            std::int64_t weight = 0;
+            for (std::ptrdiff_t i = slot; i < std::min(count, slot + per); ++i)
+                weight += voice.Voiced(i) ? 1 : -1;
+            sums_.push_back(sums_.back() + weight);
+        }
+    }
+    std::int64_t Of(std::int64_t from, std::int64_t to) const {
+        const auto size = static_cast<std::int64_t>(sums_.size()) - 1;
+        from = std::clamp<std::int64_t>(from, 0, size);
+        to = std::clamp<std::int64_t>(to, 0, size);
+        return to > from ? sums_[static_cast<std::size_t>(to)] - sums_[static_cast<std::size_t>(from)] : 0;
+    }
+
+private:
+    std::vector<std::int64_t> sums_;
+};
+
+struct Span {
+    std::int64_t from, to;
+};
+
+std::vector<Span> SlotsOf(std::span<const SyncLine> lines, const std::vector<std::size_t>& speech,
+                          double rate, int perSecond) {
+    std::vector<Span> spans;
+    spans.reserve(speech.size());
+    for (const std::size_t line : speech) {
+        const auto from = std::llround(lines[line].start * rate * perSecond);
+        spans.push_back(
+            {from, std::max<std::int64_t>(from + 1, std::llround(lines[line].end * rate * perSecond))});
+    }
+    return spans;
+}
+
+// The best offsets of the lines at one rate: every line at the offset of the line before or, for the
+// split's price, at any other. Dynamic programming over lines x offsets.
+std::optional<Placement> PlaceAtRate(const VoiceSums& coarse, std::span<const SyncLine> lines,
+                                     const std::vector<std::size_t>& speech, double rate,
+                                     const std::stop_token& stop) {
+    constexpr int kOffsets = 2 * kFurthestOffset + 1;
+    const std::vector<Span> spans = SlotsOf(lines, speech, rate, VoicedSeries::kPerSecond / kCoarse);
+    std::vector<std::int64_t> best(kOffsets, 0), next(kOffsets);
+    std::vector<std::uint8_t> jumped(spans.size() * kOffsets, 0);
+    std::vector<int> bestBefore(spans.size(), 0);
+    for (std::size_t line = 0; line < spans.size(); ++line) {
+        if (stop.stop_requested())
+            return std::nullopt;
+        const auto top = std::max_element(best.begin(), best.end());
+        bestBefore[line] = static_cast<int>(top - best.begin());
+        const std::int64_t afterSplit = line == 0 ? 0 : *top - kSplitPrice;
+        for (int offset = 0; offset < kOffsets; ++offset) {
+            const std::int64_t shift = offset - kFurthestOffset;
+            std::int64_t from = best[offset];
+            if (line > 0 && afterSplit > from) {
+                from = afterSplit;
+                jumped[line * kOffsets + offset] = 1;
+            }
+            next[offset] = from + coarse.Of(spans[line].from + shift, spans[line].to + shift);
+        }
+        best.swap(next);
+    }
+    Placement placement;
+    placement.rate = rate;
+    placement.offsets.resize(spans.size());
+    // Ties go to the smallest move.
+    int offset = kFurthestOffset;
+    for (int candidate = 0; candidate < kOffsets; ++candidate)
+        if (best[candidate] > best[offset] ||
+            (best[candidate] == best[offset] &&
+             std::abs(candidate - kFurthestOffset) < std::abs(offset - kFurthestOffset)))
+            offset = candidate;
+    placement.score = spans.empty() ? 0 : best[offset];
+    for (std::size_t line = spans.size(); line-- > 0;) {
+        placement.offsets[line] = offset - kFurthestOffset;
+        if (jumped[line * kOffsets + offset])
+            offset = bestBefore[line];
+    }
+    return placement;
+}
+
+std::vector<double> RateCandidates() {
+    std::vector<double> rates{1.0};
+    for (const double played : kPictureRates)
+        for (const double timed : kPictureRates)
+            if (played != timed)
+                rates.push_back(timed / played);
+    for (int step = -10; step <= 10; ++step)
+        if (step != 0)
+            rates.push_back(1.0 + step * 0.004);
+    return rates;
+}
+
+// The start of a voice near a slot: voice for a moment from it, silence for a while before it.
+std::optional<std::int64_t> VoiceStartNear(const VoicedSeries& voice, std::int64_t slot) {
+    std::optional<std::int64_t> found;
+    for (std::int64_t at = slot - kLineReach; at <= slot + kLineReach; ++at) {
+        bool start = true;
+        for (int i = 0; i < kVoiceAfterStart && start; ++i)
+            start = voice.Voiced(at + i);
+        for (int i = 1; i <= kSilenceAround && start; ++i)
+            start = !voice.Voiced(at - i);
+        if (start && (!found || std::abs(at - slot) < std::abs(*found - slot)))
+            found = at;
+    }
+    return found;
+}
+
+// The end of a voice near a slot: the slot after its last voiced one, silence for a while after it.
+std::optional<std::int64_t> VoiceEndNear(const VoicedSeries& voice, std::int64_t slot) {
+    std::optional<std::int64_t> found;
+    for (std::int64_t at = slot - kLineReach; at <= slot + kLineReach; ++at) {
+        bool end = voice.Voiced(at - 1);
+        for (int i = 0; i < kSilenceAround && end; ++i)
+            end = !voice.Voiced(at + i);
+        if (end && (!found || std::abs(at - slot) < std::abs(*found - slot)))
+            found = at;
+    }
+    return found;
+}
+
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
+
+} // namespace
+
+VoicedSeries::VoicedSeries(std::span<const std::uint8_t> levels, std::span<const double> stepSeconds,
+                           double endSeconds) {
+    const auto slots = static_cast<std::size_t>(std::max(0.0, std::ceil(endSeconds * kPerSecond)));
+    std::vector<std::uint8_t> slotLevels(slots, 0);
+    std::size_t step = 0;
+    const std::size_t steps = std::min(levels.size(), stepSeconds.size());
+    for (std::size_t slot = 0; slot < slots && steps > 0; ++slot) {
+        const double middle = (static_cast<double>(slot) + 0.5) / kPerSecond;
+        while (step + 1 < steps && stepSeconds[step + 1] <= middle)
+            ++step;
+        if (stepSeconds[step] <= middle)
+            slotLevels[slot] = levels[step];
+    }
+    std::vector<std::uint8_t> heard;
+    std::copy_if(slotLevels.begin(), slotLevels.end(), std::back_inserter(heard),
+                 [](std::uint8_t level) { return level > 0; });
+    voiced_.assign(slots, false);
+    if (heard.empty())
+        return;
+    const auto share = [&heard](double part) {
+        const auto at =
+            heard.begin() + static_cast<std::ptrdiff_t>(part * static_cast<double>(heard.size() - 1));
+        std::nth_element(heard.begin(), at, heard.end());
+        return *at / 2.0;
+    };
+    const double room = share(kRoomShare);
+    const double loud = share(kLoudShare);
+    if (loud - room < kLeastRangeDb)
+        return;
+    const double threshold = room + std::max(kLeastOverRoomDb, (loud - room) * kOverRoomShare);
+    // Under music or a steady noise the room is what lies under the voice there: the quietest moment
+    // within a second and a half either way, each moment its level over 50 ms.
+    std::vector<double> smooth(slots, 0);
+    double sum = 0;
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        sum += slotLevels[slot] / 2.0;
+        if (slot >= kSmoothing)
+            sum -= slotLevels[slot - kSmoothing] / 2.0;
+        smooth[slot] = sum / static_cast<double>(std::min<std::size_t>(slot + 1, kSmoothing));
+    }
+    const std::vector<double> floor = RunningMinimum(smooth, kLocalRoomReach);
+    for (std::size_t slot = 0; slot < slots; ++slot)
+        voiced_[slot] = slotLevels[slot] > 0 &&
+                        slotLevels[slot] / 2.0 >= std::max(threshold, floor[slot] + kOverLocalRoomDb);
+    // Pauses inside a word, then blips.
+    const auto runs = [this](bool value, int shorterThan, bool inside) {
+        std::size_t slot = 0;
+        while (slot < voiced_.size()) {
+            if (voiced_[slot] != value) {
+                ++slot;
+                continue;
+            }
+            std::size_t end = slot;
+            while (end < voiced_.size() && voiced_[end] == value)
+                ++end;
+            const bool enclosed = slot > 0 && end < voiced_.size();
+            if (static_cast<int>(end - slot) < shorterThan && (!inside || enclosed))
+                std::fill(voiced_.begin() + static_cast<std::ptrdiff_t>(slot),
+                          voiced_.begin() + static_cast<std::ptrdiff_t>(end), !value);
+            slot = end;
+        }
+    };
+    runs(false, kLongestFilledPause, true);
+    runs(true, kShortestVoice, false);
+}
+
+VoicedSeries::VoicedSeries(std::vector<bool> voiced) : voiced_(std::move(voiced)) {}
+
+std::optional<SyncResult> SyncToVoice(const VoicedSeries& voice, std::span<const SyncLine> lines,
+                                      double keepWithin, const std::stop_token& stop) {
+    std::vector<std::size_t> speech;
+    for (std::size_t line = 0; line < lines.size(); ++line)
+        if (lines[line].speech && lines[line].end > lines[line].start)
+            speech.push_back(line);
+    const VoiceSums coarse(voice, kCoarse);
+    Placement chosen;
+    chosen.offsets.assign(speech.size(), 0);
+    chosen.score = 0;
+    if (!speech.empty()) {
+        const auto placed = [&](double rate) {
+            return PlaceAtRate(coarse, lines, speech, rate, stop);
+        };
+        const auto better = [](const Placement& a, const Placement& b) {
+            return a.score > b.score + (a.rate != 1.0 && b.rate == 1.0 ? kRatePrice : 0);
+        };
+        bool first = true;
+        for (const double rate : RateCandidates()) {
+            auto placement = placed(rate);
+            if (!placement)
+                return std::nullopt;
+            if (first || better(*placement, chosen))
+                chosen = std::move(*placement);
+            first = false;
+        }
+        // Any ratio close to the best candidate: steps either way, halved while neither wins.
+        for (double step = 0.002; step >= 0.0001 && chosen.rate != 1.0; step /= 2)
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const double rate : {chosen.rate - step, chosen.rate + step}) {
+                    auto placement = placed(rate);
+                    if (!placement)
+                        return std::nullopt;
+                    if (better(*placement, chosen)) {
+                        chosen = std::move(*placement);
+                        moved = true;
+                    }
+                }
+            }
+    }
+
+    SyncResult result;
+    result.rate = chosen.rate;
+    // Each stretch's offset to a hundredth of a second, around its coarse offset; no move at all wins a tie
+    // with a small one.
+    const VoiceSums fine(voice, 1);
+    const std::vector<Span> spans = SlotsOf(lines, speech, chosen.rate, VoicedSeries::kPerSecond);
+    std::vector<std::int64_t> fineOffsets(speech.size(), 0);
+    for (std::size_t first = 0; first < speech.size();) {
+        std::size_t end = first + 1;
+        while (end < speech.size() && chosen.offsets[end] == chosen.offsets[first])
+            ++end;
+        if (first > 0)
+            result.splits.push_back(speech[first]);
+        const std::int64_t around = static_cast<std::int64_t>(chosen.offsets[first]) * kCoarse;
+        const auto score = [&](std::int64_t offset) {
+            std::int64_t sum = 0;
+            for (std::size_t line = first; line < end; ++line)
+                sum += fine.Of(spans[line].from + offset, spans[line].to + offset);
+            return sum;
+        };
+        std::int64_t best = around;
+        for (std::int64_t offset = around - kCoarse; offset <= around + kCoarse; ++offset)
+            if (score(offset) > score(best) ||
+                (score(offset) == score(best) && std::abs(offset) < std::abs(best)))
+                best = offset;
+        if (chosen.rate == 1.0 && std::abs(best) <= kCoarse && score(0) >= score(best) - kCoarse / 2)
+            best = 0;
+        std::fill(fineOffsets.begin() + static_cast<std::ptrdiff_t>(first),
+                  fineOffsets.begin() + static_cast<std::ptrdiff_t>(end), best);
+        first = end;
+    }
+    result.offset =
+        speech.empty() ? 0.0 : static_cast<double>(fineOffsets.front()) / VoicedSeries::kPerSecond;
+    // Around a split, a line that lies on voice as well at the other side's offset could belong to either.
+    std::vector<bool> eitherSide(speech.size(), false);
+    for (std::size_t at = 1; at < speech.size(); ++at) {
+        if (fineOffsets[at] == fineOffsets[at - 1])
+            continue;
+        for (std::size_t line = at >= kSplitReach ? at - kSplitReach : 0;
+             line < std::min(speech.size(), at + kSplitReach); ++line) {
+            const std::int64_t other = fineOffsets[line < at ? at : at - 1];
+            const std::int64_t own = fineOffsets[line];
+            const std::int64_t length = spans[line].to - spans[line].from;
+            eitherSide[line] =
+                eitherSide[line] || fine.Of(spans[line].from + other, spans[line].to + other) >
+                                        fine.Of(spans[line].from + own, spans[line].to + own) - length / 2;
+        }
+    }
+
+    // Lines that are not speech move with the speech line before them (the first, with the first).
+    result.lines.resize(lines.size());
+    std::size_t nextSpeech = 0;
+    double offset = result.offset;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        while (nextSpeech < speech.size() && speech[nextSpeech] <= line) {
+            offset = static_cast<double>(fineOffsets[nextSpeech]) / VoicedSeries::kPerSecond;
+            ++nextSpeech;
+        }
+        const SyncLine& from = lines[line];
+        SyncedLine& to = result.lines[line];
+        to.start = from.start * result.rate + offset;
+        to.end = from.end * result.rate + offset;
+        if (to.start < 0 || to.end > voice.Seconds()) {
+            to = {from.start, from.end, false, true};
+            continue;
+        }
+        const bool isSpeech = nextSpeech > 0 && speech[nextSpeech - 1] == line;
+        if (!isSpeech || eitherSide[nextSpeech - 1]) {
+            to.check = true;
+            continue;
+        }
+        const auto slot = [](double seconds) {
+            return std::llround(seconds * VoicedSeries::kPerSecond);
+        };
+        const auto start = VoiceStartNear(voice, slot(to.start));
+        const auto end = VoiceEndNear(voice, slot(to.end));
+        if (!start) {
+            to.check = true;
+            continue;
+        }
+        const double voiceStart = static_cast<double>(*start) / VoicedSeries::kPerSecond;
+        const double newStart = std::abs(voiceStart - to.start) <= keepWithin ? to.start : voiceStart;
+        double newEnd = to.end;
+        if (end) {
+            const double voiceEnd = static_cast<double>(*end) / VoicedSeries::kPerSecond;
+            if (std::abs(voiceEnd - to.end) > keepWithin)
+                newEnd = voiceEnd;
+        }
+        if (newEnd > newStart) {
+            to.start = newStart;
+            to.end = newEnd;
+        }
+    }
+    return result;
+}
+
+bool IsSoundDescription(const std::string& text) {
+    if (text.find("\xE2\x99\xAA") != std::string::npos || text.find("\xE2\x99\xAB") != std::string::npos)
+        return true;
+    bool bracketed = false;
+    char closing = 0;
+    bool inTag = false;
+    for (const char c : text) {
+        if (inTag) {
+            inTag = c != '}' && c != '>';
+            continue;
+        }
+        if (closing) {
+            if (c == closing)
+                closing = 0;
+            continue;
+        }
+        if (c == '{' || c == '<')
+            inTag = true;
+        else if (c == '[' || c == '(') {
+            closing = c == '[' ? ']' : ')';
+            bracketed = true;
+        } else if (!std::isspace(static_cast<unsigned char>(c)) && c != '-' && c != '|')
+            return false;
+    }
+    return bracketed;
+}
+
+std::string DescribeSync(const SyncResult& result) {
+    std::string text = result.offset == 0  ? std::string("no offset")
+                       : result.offset > 0 ? Seconds(result.offset) + " later"
+                                           : Seconds(-result.offset) + " earlier";
+    if (result.rate != 1.0) {
+        std::string rate;
+        for (const double played : kPictureRates)
+            for (const double timed : kPictureRates)
+                if (played != timed && rate.empty() && std::abs(timed / played - result.rate) < 2e-4) {
+                    char pair[32];
+                    std::snprintf(pair, sizeof pair, "%g/%g", played, timed);
+                    rate = pair;
+                }
+        if (rate.empty()) {
+            char ratio[32];
+            std::snprintf(ratio, sizeof ratio, "%.4f of the file's speed", 1 / result.rate);
+            rate = ratio;
+        }
+        text += ", at " + rate;
+    }
+    if (!result.splits.empty()) {
+        text += result.splits.size() == 1 ? ", 1 split at line "
+                                          : ", " + std::to_string(result.splits.size()) + " splits at lines ";
+        for (std::size_t i = 0; i < result.splits.size(); ++i) {
+            if (i > 0)
+                text += i + 1 == result.splits.size() ? " and " : ", ";
+            text += std::to_string(result.splits[i] + 1);
+        }
+    }
+    return text;
+}
+
+} // namespace framequill
