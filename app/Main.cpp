@@ -13,6 +13,7 @@
 #include "ScriptList.h"
 #include "ScriptModel.h"
 #include "SpeechCommands.h"
+#include "SyncToSpeech.h"
 #include "TimingMarks.h"
 #include "media/FrameGrid.h"
 #include "playback/MediaPlayer.h"
@@ -105,6 +106,8 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
     speech_ = new SpeechCommands(
         at, *marks_, [this] { return video_->MediaPlayer1->Video(); },
         [this] { return video_->MediaPlayer1->Position(); }, this);
+    sync_ = new SyncToSpeech(
+        at, *marks_, [this]() -> const VideoSound* { return video_ ? video_->Sound1 : nullptr; }, this);
     Undo1 = history_->MakeUndoAction(this);
     Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     Redo1 = history_->MakeRedoAction(this);
@@ -122,6 +125,7 @@ TMainForm::TMainForm() : layout_(kInnerSize) {
     const auto fromSpeech = AddCommands(*Retime1, *this, speech_->Commands());
     FromSpeech1 = fromSpeech[0];
     FromSpeechOn1 = fromSpeech[1];
+    SyncToSpeech1 = AddCommands(*Retime1, *this, sync_->Commands())[0];
     StopSpeech1 = AddKeyCommand(*this, speech_->StopCommand());
 
     lbTxt = new ScriptList(this, PopupMenu1);

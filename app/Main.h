@@ -29,6 +29,7 @@ class RetimeCommands;
 class ScriptFiles;
 class ScriptModel;
 class SpeechCommands;
+class SyncToSpeech;
 class TFormAbout;
 class TFormVideo;
 class TimingMarks;
@@ -79,6 +80,8 @@ public:
     QAction* FromSpeechOn1;
     // Escape: stops a search of the speech, the lines timed so far kept as one step.
     QAction* StopSpeech1;
+    // Every timed line moved onto the video's speech in one step (Ctrl+F9).
+    QAction* SyncToSpeech1;
 
     void bttTxtFileClick();
     void bttVideoFileClick();
@@ -143,6 +146,7 @@ private:
     std::unique_ptr<ScriptFiles> files_;
     std::unique_ptr<RetimeCommands> retime_;
     SpeechCommands* speech_;
+    SyncToSpeech* sync_;
     AnchorLayout layout_;
     DialogRunner dialogRunner_ = RunQtFileDialog;
     // Maximising and restoring move the window before it has its new size; the resize that follows

@@ -83,8 +83,8 @@ std::size_t TimingMarks::CheckNow() {
                       [](const std::vector<std::string>& line) { return !line.empty(); }));
     // The list marks the ends to check as it marks rule breaks.
     for (std::size_t line = 0; line < lines.size(); ++line)
-        if (endsToCheck_.contains(lines[line]))
-            problems[line].push_back("Timed from the speech: check the end");
+        if (const auto mark = toCheck_.find(lines[line]); mark != toCheck_.end())
+            problems[line].push_back(mark->second);
     script_.SetProblems(std::move(problems));
     emit ShortGapsFound(shortGaps);
     return breaking;
@@ -121,7 +121,11 @@ QMenu* AddRuleChoice(QMenu& menu, TimingMarks& marks) {
 }
 
 void TimingMarks::CheckEndOf(const std::string& line) {
-    endsToCheck_.insert(line);
+    toCheck_[line] = "Timed from the speech: check the end";
+}
+
+void TimingMarks::CheckSyncOf(const std::string& line) {
+    toCheck_[line] = "Synced to the speech: check this line";
 }
 
 void TimingMarks::PicturePlayed(std::size_t picture, bool playing) {
@@ -133,10 +137,10 @@ void TimingMarks::PicturePlayed(std::size_t picture, bool playing) {
 
 void TimingMarks::EndsPlayed(std::size_t after, std::size_t upTo) {
     const FrameGrid* grid = pictures_();
-    if (!grid || endsToCheck_.empty())
+    if (!grid || toCheck_.empty())
         return;
-    const auto checked = std::erase_if(endsToCheck_, [&](const std::string& line) {
-        const auto end = FramesPlayersRead(line).end;
+    const auto checked = std::erase_if(toCheck_, [&](const auto& marked) {
+        const auto end = FramesPlayersRead(marked.first).end;
         const std::size_t pastLast = end ? grid->PictureOf(*end) : 0;
         return pastLast > after + 1 && pastLast <= upTo + 1;
     });

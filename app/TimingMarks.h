@@ -6,8 +6,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,8 +21,9 @@ class FrameGrid;
 class MediaPlayer;
 class ScriptModel;
 
-// The marks on the lines: the breaks of the chosen timing rules, and the ends the speech placed that
-// loudness could not tell, each marked until its line changes or a play shows its last picture. The list
+// The marks on the lines: the breaks of the chosen timing rules, the ends the speech placed that loudness
+// could not tell and the lines the sync to the speech could not confirm, each of these marked until its
+// line changes or a play shows its last picture. The list
 // shows them from the script model; the strip is told the short gaps.
 class TimingMarks : public QObject {
     Q_OBJECT
@@ -45,7 +46,9 @@ public:
 
     // An end the speech placed that loudness could not tell, in the line as it reads now.
     void CheckEndOf(const std::string& line);
-    void ForgetEnds() { endsToCheck_.clear(); }
+    // A line the sync to the speech moved where the sound could not confirm it.
+    void CheckSyncOf(const std::string& line);
+    void ForgetEnds() { toCheck_.clear(); }
     // The ends to check follow what the player shows.
     void FollowPlay(MediaPlayer& player);
 
@@ -64,7 +67,8 @@ private:
     Pictures pictures_;
     std::optional<std::size_t> rules_ = 0;
     QTimer* checkSoon_;
-    std::set<std::string> endsToCheck_;
+    // The lines to check as they read, each with its mark.
+    std::map<std::string, const char*> toCheck_;
     // The picture the player told last; none before the first.
     std::optional<std::size_t> playedTo_;
 };

@@ -39,8 +39,10 @@ constexpr std::array kPictureRates{23.976, 24.0, 25.0, 29.97, 30.0};
 // Around a line's place, a start and an end are looked for this far either way, and count only with
 // this much silence before the start or after the end, and this much voice after the start.
 constexpr int kLineReach = 50;
-constexpr int kSilenceAround = 15;
+constexpr int kSilenceAround = 30;
 constexpr int kVoiceAfterStart = 3;
+// How much the voice found may change a line's length before it is taken for another sound.
+constexpr double kMostLengthChange = 0.15;
 // The lines either side of a split that may belong to the other side.
 constexpr std::size_t kSplitReach = 3;
 
@@ -403,10 +405,14 @@ std::optional<SyncResult> SyncToVoice(const VoicedSeries& voice, std::span<const
             if (std::abs(voiceEnd - to.end) > keepWithin)
                 newEnd = voiceEnd;
         }
-        if (newEnd > newStart) {
-            to.start = newStart;
-            to.end = newEnd;
+        // The other release kept each line's length, give or take its timer: a voice that would make the
+        // line much longer or shorter is another sound's (music starting or ending near the line).
+        if (std::abs((newEnd - newStart) - (to.end - to.start)) > kMostLengthChange || newEnd <= newStart) {
+            to.check = true;
+            continue;
         }
+        to.start = newStart;
+        to.end = newEnd;
     }
     return result;
 }

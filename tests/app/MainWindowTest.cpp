@@ -384,7 +384,7 @@ private slots:
                  (QStringList{"One Picture Later From Here F7", "One Picture Earlier From Here Shift+F7",
                               "Shift From Here...", "Sync From These Two Lines", "Close Short Gaps",
                               "Frames Counted At...", "Fix Timing Ctrl+F8", "Time From The Speech F9",
-                              "Time From The Speech From Here Shift+F9"}));
+                              "Time From The Speech From Here Shift+F9", "Sync To Speech Ctrl+F9"}));
         MainForm->PopupMenu1->close();
         // From the keyboard the menu opens at the list's corner.
         QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5),

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QStyleOptionSlider>
@@ -44,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <sstream>
 #include <sys/resource.h>
@@ -1452,7 +1454,7 @@ private slots:
         MainForm->bttMarkBeginningClick();
         const auto* keys = MainForm->findChild<KeyMap*>();
         QVERIFY(keys);
-        QCOMPARE(keys->ProgramKeys().size(), 21);
+        QCOMPARE(keys->ProgramKeys().size(), 22);
         for (QWidget* control : std::initializer_list<QWidget*>{
                  MainForm->lbTxt, MainForm->edFrameNumber, MainForm->edTxtFile, MainForm->edVideoFile,
                  FormVideo->TrackBar1, FormVideo->MediaPlayer1}) {
@@ -2533,6 +2535,133 @@ private slots:
         QCOMPARE(MainForm->Script().Lines(), fixed);
         MainForm->Undo1->trigger();
         QCOMPARE(MainForm->Script().Lines(), timed);
+    }
+
+    // Ctrl+F9 on a SubRip file of the made film from another release (1.2 s later, timed at 23.976 for
+    // this 25 one, a scene of 2 s of its own before line 23, each time with up to 40 ms of its timer's error,
+    // a sound description and a line past the film's end), from the list with real keys: the file as a whole
+    // found and told, nine lines in ten saved within two pictures of their voice's start and three of its
+    // end, none a second off without its mark. One step to undo.
+    void aFileFromAnotherReleaseIsSyncedToTheSpeech() {
+        struct Spoken {
+            double start, end;
+            std::string text;
+        };
+        std::vector<Spoken> truth;
+        std::ifstream rows(Media("sync_truth.txt"));
+        for (std::string row; std::getline(rows, row);) {
+            std::istringstream fields(row);
+            Spoken spoken;
+            std::string language;
+            fields >> language >> spoken.start >> spoken.end;
+            std::getline(fields >> std::ws, spoken.text);
+            truth.push_back(spoken);
+        }
+        QCOMPARE(truth.size(), std::size_t(41));
+        std::mt19937 random(23);
+        std::uniform_real_distribution<double> error(-0.04, 0.04);
+        const auto srtTime = [](double seconds) {
+            const auto ms = std::llround(seconds * 1000);
+            char text[32];
+            std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%03lld", ms / 3600000, ms / 60000 % 60,
+                          ms / 1000 % 60, ms % 1000);
+            return std::string(text);
+        };
+        std::string srt;
+        int cue = 0;
+        const auto addCue = [&](double start, double end, const std::string& text) {
+            srt += std::to_string(++cue) + "\r\n" + srtTime(start) + " --> " + srtTime(end) + "\r\n" + text +
+                   "\r\n\r\n";
+        };
+        const double rate = 23.976 / 25;
+        for (std::size_t spoken = 0; spoken < truth.size(); ++spoken) {
+            const double later = 1.2 + (spoken >= 21 ? 2.0 : 0);
+            const auto back = [&](double seconds) {
+                return (seconds - later) / rate + error(random);
+            };
+            addCue(back(truth[spoken].start), back(truth[spoken].end), truth[spoken].text);
+            if (spoken == 9)
+                addCue(back(truth[9].end) + 0.3, back(truth[9].end) + 0.8, "[door slams]");
+        }
+        addCue(400, 402, "Past the end");
+        const QString file = folder_.filePath("release.srt");
+        std::ofstream(file.toStdString(), std::ios::binary) << srt;
+        openVideo("sync.mkv");
+        QVERIFY(loadFile(file).empty());
+        const Script before = MainForm->Script().Lines();
+        QCOMPARE(before.size(), std::size_t(43));
+
+        MainForm->activateWindow();
+        QTRY_VERIFY(MainForm->isActiveWindow());
+        MainForm->lbTxt->setFocus();
+        const auto boxes = AnswerBoxes([] {
+            Xdotool({"key", "ctrl+F9"});
+            QTRY_COMPARE_WITH_TIMEOUT(MainForm->Undo1->text(), QString("Undo Sync To Speech"), 60000);
+        });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        const QRegularExpression told("^Synced 42 lines: 1.2 s later, at 25/23.976, 1 split at line 2[234]; "
+                                      "(\\d+) lines? to check; 1 line outside the video stayed where it was$");
+        const auto match = told.match(boxes[0].text);
+        QVERIFY2(match.hasMatch(), qPrintable(boxes[0].text));
+        qInfo("%s", qPrintable(boxes[0].text));
+        QVERIFY(match.captured(1).toInt() <= 8);
+
+        const std::string saved = folder_.filePath("synced.txt").toStdString();
+        saveAs(saved);
+        std::istringstream savedLines(readFile(saved));
+        Script synced;
+        for (std::string row; std::getline(savedLines, row);)
+            synced.push_back(row.substr(0, row.find('\r')));
+        QCOMPARE(synced.size(), std::size_t(43));
+        const FrameGrid& grid = *player().Pictures();
+        const auto marked = [](int line) {
+            return MainForm->Script().data(MainForm->Script().index(line), Qt::ToolTipRole).toString();
+        };
+        QVERIFY(marked(10).contains("Synced to the speech: check this line"));
+        QCOMPARE(synced[42], before[42]);
+        int near = 0;
+        QString far;
+        for (std::size_t spoken = 0; spoken < truth.size(); ++spoken) {
+            const int line = static_cast<int>(spoken < 10 ? spoken : spoken + 1);
+            const auto [start, end] = Frames(synced[static_cast<std::size_t>(line)]);
+            const int startOff = start - grid.NumberOf(grid.LastPictureBy(truth[spoken].start));
+            const int endOff = end - grid.NumberOf(grid.LastPictureBy(truth[spoken].end) + 1);
+            near += std::abs(startOff) <= 2 && std::abs(endOff) <= 3;
+            if (std::abs(startOff) > 2 || std::abs(endOff) > 3)
+                far += QString(" %1:%2/%3").arg(line).arg(startOff).arg(endOff);
+            QVERIFY2(marked(line).contains("check this line") ||
+                         (std::abs(startOff) < 25 && std::abs(endOff) < 25),
+                     synced[static_cast<std::size_t>(line)].c_str());
+        }
+        qInfo("%s", qPrintable(QString("%1 of 41 lines near their voice;").arg(near) + far));
+        QVERIFY(near >= 37);
+
+        Xdotool({"key", "ctrl+z"});
+        QTRY_COMPARE(MainForm->Script().Lines(), before);
+    }
+
+    // Escape in the sync's window, while the sound is still being read, changes nothing.
+    void aCancelledSyncChangesNothing() {
+        openVideo("long_quiet.mkv");
+        loadLines("{100}{150}one\n{200}{250}two\n");
+        const Script before = MainForm->Script().Lines();
+        MainForm->activateWindow();
+        QTRY_VERIFY(MainForm->isActiveWindow());
+        MainForm->edFrameNumber->setFocus();
+        Xdotool({"key", "ctrl+F9"});
+        QTRY_VERIFY(qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()));
+        const auto* sound = FormVideo->Sound1;
+        QVERIFY(sound->Columns().ReadCount() < sound->Columns().Count());
+        const auto boxes = AnswerBoxes([sound] {
+            Xdotool({"key", "Escape"});
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+            // Once the sound is read, a sync that went on would end in a moment.
+            QTRY_VERIFY_WITH_TIMEOUT(sound->Columns().ReadCount() == sound->Columns().Count(), 60000);
+            QTest::qWait(500);
+        });
+        QVERIFY(boxes.empty());
+        QCOMPARE(MainForm->Script().Lines(), before);
+        QCOMPARE(MainForm->Undo1->isEnabled(), false);
     }
 
     // Lines that break the chosen timing rules are marked in the list, their tooltips saying what is

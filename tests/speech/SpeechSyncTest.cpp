@@ -311,5 +311,21 @@ TEST(SyncToVoice, PutsAFileFromAnotherReleaseOnTheMadeFilm) {
     EXPECT_TRUE(result->lines[file.size() - 1].outside && result->lines[file.size() - 2].outside);
 }
 
+// The made film's own times, read from its voice: they fit, and come out as they went in.
+TEST(SyncToVoice, TheMadeFilmsOwnTimesStayAsTheyAre) {
+    std::vector<SyncLine> file;
+    for (const TruthLine& line : SyncTruth())
+        file.push_back({line.start, line.end, true});
+    const auto result = SyncToVoice(FilmVoice(), file, 2 * kPicture);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->rate, 1.0);
+    EXPECT_EQ(result->offset, 0.0);
+    EXPECT_TRUE(result->splits.empty());
+    for (std::size_t line = 0; line < file.size(); ++line) {
+        EXPECT_EQ(result->lines[line].start, file[line].start) << line;
+        EXPECT_EQ(result->lines[line].end, file[line].end) << line;
+    }
+}
+
 } // namespace
 } // namespace framequill
