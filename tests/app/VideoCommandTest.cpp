@@ -2599,8 +2599,9 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(MainForm->Undo1->text(), QString("Undo Sync To Speech"), 60000);
         });
         QCOMPARE(boxes.size(), std::size_t(1));
-        const QRegularExpression told("^Synced 42 lines: 1.2 s later, at 25/23.976, 1 split at line 2[234]; "
-                                      "(\\d+) lines? to check; 1 line outside the video stayed where it was$");
+        const QRegularExpression told(
+            "^Synced 42 lines: 1.2 s later, at 25/23.976, 1 split at line 2[234]; "
+            "(\\d+) lines? to check; 1 line outside the video stayed where it was$");
         const auto match = told.match(boxes[0].text);
         QVERIFY2(match.hasMatch(), qPrintable(boxes[0].text));
         qInfo("%s", qPrintable(boxes[0].text));
