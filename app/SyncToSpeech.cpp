@@ -18,23 +18,6 @@ namespace {
 
 // A line without an end shows until the next line; its voice is looked for over this much at most.
 constexpr double kOpenEndSeconds = 2;
-// A lone picture has no neighbour to tell how long it lasts.
-constexpr double kLonePictureSeconds = 0.04;
-
-// Where each of the strip's steps starts, kSoundSteps a picture, and where the last one ends.
-std::pair<std::vector<double>, double> StepTimes(const std::vector<double>& pictures) {
-    std::vector<double> steps;
-    steps.reserve(pictures.size() * kSoundSteps);
-    double length = kLonePictureSeconds;
-    for (std::size_t picture = 0; picture < pictures.size(); ++picture) {
-        if (picture + 1 < pictures.size())
-            length = pictures[picture + 1] - pictures[picture];
-        for (int step = 0; step < kSoundSteps; ++step)
-            steps.push_back(pictures[picture] + length * step / kSoundSteps);
-    }
-    return {std::move(steps), pictures.empty() ? 0.0 : pictures.back() + length};
-}
-
 } // namespace
 
 SyncToSpeech::SyncToSpeech(const LinesAtHand& at, TimingMarks& marks,
@@ -115,8 +98,7 @@ void SyncToSpeech::Align() {
     search_ = std::jthread([this, levels = std::vector<VoiceBand>(levels.begin(), levels.end()),
                             pictures = std::vector<double>(grid.Times().begin(), grid.Times().end()),
                             lines = std::move(lines), keepWithin = 2 / grid.Rate()](std::stop_token stop) {
-        const auto [steps, end] = StepTimes(pictures);
-        auto result = SyncToVoice(VoicedSeries(levels, steps, end), lines, keepWithin, stop);
+        auto result = SyncToVoice(VoicedSeries(levels, kSoundSteps, pictures), lines, keepWithin, stop);
         if (!stop.stop_requested())
             QMetaObject::invokeMethod(
                 this, [this, result = std::move(result)] { Aligned(result); }, Qt::QueuedConnection);

@@ -5,13 +5,17 @@
 //  - time from the end of the open to the strip's columns read around the picture on screen (goal: at most
 //    300 ms), and after a jump to the middle;
 //  - the columns' memory;
-//  - CPU of 10 s of playback with the strip shown (its reading done) against without it (goal: at most 1.1x).
+//  - CPU of 10 s of playback with the strip shown (its reading done) against without it (goal: at most 1.1x);
+//  - the whole sync of 1,500 lines to the speech (the sound read, the voice found, the file aligned and the
+//    lines placed) against ffmpeg's pass over the same track (goal: at most 1.5x), and the voice track's
+//    bytes a picture (goal: at most 4).
 #include "BenchSupport.h"
 #include "playback/MediaPlayer.h"
 #include "playback/TrackBar.h"
 #include "playback/Videoform.h"
 #include "sound/SoundReader.h"
 #include "sound/SoundStrip.h"
+#include "speech/SpeechSync.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -165,6 +169,38 @@ void StripBenchmark(const std::string& film) {
         with, without, with / without);
 }
 
+void SyncBenchmark(const std::string& film, std::size_t pictures) {
+    const double theirs = FfmpegPass(film, 0);
+    // A line of 2.5 s every 4.8 s, read at 23.976 pictures a second and a second late.
+    std::vector<SyncLine> lines;
+    for (double at = 5; at < static_cast<double>(pictures) / kRate - 10; at += 4.8)
+        lines.push_back({(at - 1) * 25 / 23.976, (at + 1.5) * 25 / 23.976, true});
+    QElapsedTimer clock;
+    clock.start();
+    const auto video = EvenlySpaced(film, pictures, kRate, 0, 1);
+    SoundColumns columns(pictures);
+    SoundReader reader(
+        video, 0,
+        [&](std::size_t first, std::vector<SoundExtent> steps, std::vector<VoiceBand> voice) {
+            columns.Put(first, steps, voice);
+        },
+        [&](const std::string& reason) { qFatal("the sound cannot be read: %s", reason.c_str()); });
+    WaitUntil([&] { return columns.ReadCount() == pictures; }, 600000);
+    const double read = Seconds(clock);
+    const VoicedSeries voice(columns.VoiceLevels(), kSoundSteps, video->grid.Times());
+    const double found = Seconds(clock);
+    const auto synced = SyncToVoice(voice, lines, 2 / kRate);
+    const double whole = Seconds(clock);
+    std::printf(
+        "sync of %zu lines to the AAC stereo track of 2 hours: ffmpeg %.2f s; sound read %.2f s, voice "
+        "found %.2f s, file aligned and lines placed %.2f s (%s); whole %.2f s, ratio %.2fx (goal: "
+        "at most 1.5x); voice track %.1f bytes a picture (goal: at most 4)\n",
+        lines.size(), theirs, read, found - read, whole - found,
+        synced ? DescribeSync(*synced).c_str() : "none", whole, whole / theirs,
+        static_cast<double>(columns.VoiceLevels().size()) / static_cast<double>(pictures));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -183,5 +219,7 @@ int main(int argc, char** argv) {
         StripBenchmark(film);
     if (chosen.isEmpty() || chosen.contains("pass"))
         PassBenchmark(film, pictures);
+    if (chosen.isEmpty() || chosen.contains("sync"))
+        SyncBenchmark(film, pictures);
     return 0;
 }

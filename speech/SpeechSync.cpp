@@ -18,6 +18,8 @@ constexpr double kLoudShare = 0.95;
 constexpr double kOverRoomShare = 0.35;
 constexpr double kLeastOverRoomDb = 6;
 constexpr double kLeastRangeDb = 10;
+// A lone picture has no neighbour to tell how long it lasts.
+constexpr double kLonePictureSeconds = 0.04;
 constexpr int kLongestFilledPause = 6;
 constexpr std::size_t kSmoothing = 5;
 constexpr std::size_t kLocalRoomReach = 150;
@@ -207,18 +209,28 @@ std::string Seconds(double seconds) {
 
 } // namespace
 
-VoicedSeries::VoicedSeries(std::span<const std::uint8_t> levels, std::span<const double> stepSeconds,
-                           double endSeconds) {
+VoicedSeries::VoicedSeries(std::span<const std::uint8_t> levels, int steps,
+                           std::span<const double> pictureSeconds) {
+    const std::size_t pictures =
+        std::min(pictureSeconds.size(), levels.size() / static_cast<std::size_t>(steps));
+    const auto lengthOf = [&](std::size_t picture) {
+        if (picture + 1 < pictures)
+            return pictureSeconds[picture + 1] - pictureSeconds[picture];
+        return picture > 0 ? pictureSeconds[picture] - pictureSeconds[picture - 1] : kLonePictureSeconds;
+    };
+    const double endSeconds = pictures > 0 ? pictureSeconds[pictures - 1] + lengthOf(pictures - 1) : 0.0;
     const auto slots = static_cast<std::size_t>(std::max(0.0, std::ceil(endSeconds * kPerSecond)));
     std::vector<std::uint8_t> slotLevels(slots, 0);
-    std::size_t step = 0;
-    const std::size_t steps = std::min(levels.size(), stepSeconds.size());
-    for (std::size_t slot = 0; slot < slots && steps > 0; ++slot) {
+    std::size_t picture = 0;
+    for (std::size_t slot = 0; slot < slots && pictures > 0; ++slot) {
         const double middle = (static_cast<double>(slot) + 0.5) / kPerSecond;
-        while (step + 1 < steps && stepSeconds[step + 1] <= middle)
-            ++step;
-        if (stepSeconds[step] <= middle)
-            slotLevels[slot] = levels[step];
+        while (picture + 1 < pictures && pictureSeconds[picture + 1] <= middle)
+            ++picture;
+        const double into = (middle - pictureSeconds[picture]) / lengthOf(picture);
+        if (into < 0 || into >= 1)
+            continue;
+        slotLevels[slot] =
+            levels[picture * static_cast<std::size_t>(steps) + static_cast<std::size_t>(into * steps)];
     }
     std::vector<std::uint8_t> heard;
     std::copy_if(slotLevels.begin(), slotLevels.end(), std::back_inserter(heard),

@@ -11,15 +11,15 @@
 namespace framequill {
 
 // Where a voice is in a sound, a hundred times a second: true where the voice band stands clearly over the
-// room. Built from the voice band's levels of a video's steps (kSoundSteps a picture, each with its start
-// in `stepSeconds`, the last one ending at `endSeconds`), with blips under 40 ms left out and pauses
-// under 60 ms filled. Any language: it listens to loudness in the band where voices carry, not to words.
+// room around it. Built from the voice band's levels of a video's pictures, `steps` equal steps a picture
+// (a picture lasts until the next one; the last as long as the one before), with blips under 40 ms left
+// out and pauses under 60 ms filled. Any language: it listens to loudness in the band where voices carry,
+// not to words.
 class VoicedSeries {
 public:
     static constexpr int kPerSecond = 100;
 
-    VoicedSeries(std::span<const std::uint8_t> levels, std::span<const double> stepSeconds,
-                 double endSeconds);
+    VoicedSeries(std::span<const std::uint8_t> levels, int steps, std::span<const double> pictureSeconds);
     // Built from a series already decided, one value a hundredth of a second.
     explicit VoicedSeries(std::vector<bool> voiced);
 

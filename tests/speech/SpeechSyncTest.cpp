@@ -227,11 +227,7 @@ const VoicedSeries& FilmVoice() {
         for (float& sample : heard)
             sample /= 32768.0f;
         run.Add(0, kRate, 1, heard);
-        std::vector<double> steps;
-        for (const double picture : pictures)
-            for (int step = 0; step < kSoundSteps; ++step)
-                steps.push_back(picture + kPicture * step / kSoundSteps);
-        return VoicedSeries(run.VoiceLevels(), steps, pictures.back() + kPicture);
+        return VoicedSeries(run.VoiceLevels(), kSoundSteps, pictures);
     }();
     return voice;
 }
