@@ -23,6 +23,8 @@ SoundExtent Merged(SoundExtent a, SoundExtent b) {
 constexpr double kBandLowHz = 250;
 constexpr double kBandHighHz = 3500;
 constexpr double kLowestDecibels = -127;
+// The least rate the band is filtered at: twice its top and more.
+constexpr int kBandFilterRate = 16000;
 
 } // namespace
 
@@ -57,6 +59,10 @@ void ColumnRun::TuneBand(int rate) {
     if (rate == bandRate_)
         return;
     bandRate_ = rate;
+    bandEvery_ = std::max(1, rate / kBandFilterRate);
+    pending_ = 0;
+    pendingSum_ = 0;
+    rate /= bandEvery_;
     const auto section = [rate](double hz, bool high) {
         const double w = 2 * std::numbers::pi * std::min(hz, rate * 0.45) / rate;
         const double alpha = std::sin(w) / std::sqrt(2.0);
@@ -93,6 +99,7 @@ void ColumnRun::Add(double seconds, int rate, int channels, std::span<const floa
         const std::int64_t to = sampleAt(bounds_[step + 1]);
         Range& range = steps_[step];
         double power = 0;
+        std::uint32_t filtered = 0;
         for (std::int64_t i = from; i < to; ++i) {
             const float* frame = samples.data() + i * channels;
             float mixed = 0;
@@ -101,11 +108,17 @@ void ColumnRun::Add(double seconds, int rate, int channels, std::span<const floa
             mixed /= static_cast<float>(channels);
             range.low = std::min(range.low, mixed);
             range.high = std::max(range.high, mixed);
-            const double band = lowPass_(highPass_(mixed));
+            pendingSum_ += mixed;
+            if (++pending_ < bandEvery_)
+                continue;
+            const double band = lowPass_(highPass_(pendingSum_ / static_cast<float>(bandEvery_)));
+            pendingSum_ = 0;
+            pending_ = 0;
             power += band * band;
+            ++filtered;
         }
         bandPower_[step] += power;
-        bandSamples_[step] += static_cast<std::uint32_t>(std::max<std::int64_t>(0, to - from));
+        bandSamples_[step] += filtered;
     }
 }
 

@@ -70,8 +70,13 @@ private:
     // The times at which each step starts, and the end of the last one.
     std::vector<double> bounds_;
     std::vector<Range> steps_;
-    // The voice band: the sound high-passed and low-passed, its power summed a step.
+    // The voice band: the sound high-passed and low-passed, its power summed a step. A fast sound is
+    // filtered at a third or a half of its rate, each filtered sample the mean of that many: the band
+    // needs no more, and filtering costs a third or a half as much.
     int bandRate_ = 0;
+    int bandEvery_ = 1;
+    float pendingSum_ = 0;
+    int pending_ = 0;
     Biquad highPass_, lowPass_;
     std::vector<double> bandPower_;
     std::vector<std::uint32_t> bandSamples_;

@@ -18,20 +18,23 @@ constexpr double kLoudShare = 0.95;
 constexpr double kOverRoomShare = 0.35;
 constexpr double kLeastOverRoomDb = 6;
 constexpr double kLeastRangeDb = 10;
-// A lone picture has no neighbour to tell how long it lasts.
-constexpr double kLonePictureSeconds = 0.04;
-constexpr int kLongestFilledPause = 6;
+// Under music or a steady noise the room is what lies under the voice there: the levels smoothed over
+// 50 ms, the quietest within 1.5 s either way, and a voice 9 dB over it.
 constexpr std::size_t kSmoothing = 5;
 constexpr std::size_t kLocalRoomReach = 150;
 constexpr double kOverLocalRoomDb = 9;
+// In hundredths of a second: pauses inside a word that are filled, and blips that are left out.
+constexpr int kLongestFilledPause = 6;
 constexpr int kShortestVoice = 4;
+// A lone picture has no neighbour to tell how long it lasts.
+constexpr double kLonePictureSeconds = 0.04;
 
 // The whole-file search: offsets a tenth of a second apart, up to five minutes either way.
 constexpr int kCoarse = 10;
 constexpr int kFurthestOffset = 3000;
 // What a split costs, in coarse slots of voice: about four lines well placed. A split must win more
 // than that to be made.
-constexpr std::int64_t kSplitPrice = 500;
+constexpr std::int32_t kSplitPrice = 500;
 // A rate other than 1 must place the lines better by this much to be taken, so that noise does not
 // stretch a file that only moved.
 constexpr std::int64_t kRatePrice = kSplitPrice / 2;
@@ -77,26 +80,39 @@ struct Placement {
 };
 
 // Sums of a weight a slot, +1 voiced and -1 not, for any stretch; slots outside the sound weigh nothing.
+// The sums go on `pad` slots either side of the sound, so that a search over offsets reads them without
+// a bound to check.
 class VoiceSums {
 public:
-    VoiceSums(const VoicedSeries& voice, int per) : sums_(1, 0) {
+    VoiceSums(const VoicedSeries& voice, int per, std::int64_t pad) : pad_(pad) {
         const auto count = static_cast<std::ptrdiff_t>(voice.Size());
+        sums_.assign(static_cast<std::size_t>(pad), 0);
+        sums_.push_back(0);
         for (std::ptrdiff_t slot = 0; slot < count; slot += per) {
-            std::int64_t weight = 0;
+            std::int32_t weight = 0;
             for (std::ptrdiff_t i = slot; i < std::min(count, slot + per); ++i)
                 weight += voice.Voiced(i) ? 1 : -1;
             sums_.push_back(sums_.back() + weight);
         }
+        slots_ = static_cast<std::int64_t>(sums_.size()) - pad - 1;
+        sums_.insert(sums_.end(), static_cast<std::size_t>(pad), sums_.back());
+    }
+    // The sum up to a slot, which may lie up to `pad` slots outside the sound.
+    const std::int32_t* At(std::int64_t slot) const { return sums_.data() + pad_ + slot; }
+    // A slot moved within reach of the padded sums: further out, every slot weighs nothing alike.
+    std::int64_t Within(std::int64_t slot, std::int64_t reach) const {
+        return std::clamp(slot, -(pad_ - reach), slots_ + pad_ - reach);
     }
     std::int64_t Of(std::int64_t from, std::int64_t to) const {
-        const auto size = static_cast<std::int64_t>(sums_.size()) - 1;
-        from = std::clamp<std::int64_t>(from, 0, size);
-        to = std::clamp<std::int64_t>(to, 0, size);
-        return to > from ? sums_[static_cast<std::size_t>(to)] - sums_[static_cast<std::size_t>(from)] : 0;
+        from = Within(from, 0);
+        to = Within(to, 0);
+        return to > from ? *At(to) - *At(from) : 0;
     }
 
 private:
-    std::vector<std::int64_t> sums_;
+    std::int64_t pad_;
+    std::int64_t slots_ = 0;
+    std::vector<std::int32_t> sums_;
 };
 
 struct Span {
@@ -122,25 +138,28 @@ std::optional<Placement> PlaceAtRate(const VoiceSums& coarse, std::span<const Sy
                                      const std::stop_token& stop) {
     constexpr int kOffsets = 2 * kFurthestOffset + 1;
     const std::vector<Span> spans = SlotsOf(lines, speech, rate, VoicedSeries::kPerSecond / kCoarse);
-    std::vector<std::int64_t> best(kOffsets, 0), next(kOffsets);
+    std::vector<std::int32_t> best(kOffsets, 0), next(kOffsets);
     std::vector<std::uint8_t> jumped(spans.size() * kOffsets, 0);
     std::vector<int> bestBefore(spans.size(), 0);
+    int top = kFurthestOffset;
     for (std::size_t line = 0; line < spans.size(); ++line) {
         if (stop.stop_requested())
             return std::nullopt;
-        const auto top = std::max_element(best.begin(), best.end());
-        bestBefore[line] = static_cast<int>(top - best.begin());
-        const std::int64_t afterSplit = line == 0 ? 0 : *top - kSplitPrice;
+        bestBefore[line] = top;
+        const std::int32_t afterSplit =
+            line == 0 ? std::numeric_limits<std::int32_t>::min() / 2 : best[top] - kSplitPrice;
+        // The sums at the line's start and end for each offset, from the furthest back on.
+        const std::int32_t* from =
+            coarse.At(coarse.Within(spans[line].from, kFurthestOffset) - kFurthestOffset);
+        const std::int32_t* to = coarse.At(coarse.Within(spans[line].to, kFurthestOffset) - kFurthestOffset);
+        std::uint8_t* jumps = jumped.data() + line * kOffsets;
         for (int offset = 0; offset < kOffsets; ++offset) {
-            const std::int64_t shift = offset - kFurthestOffset;
-            std::int64_t from = best[offset];
-            if (line > 0 && afterSplit > from) {
-                from = afterSplit;
-                jumped[line * kOffsets + offset] = 1;
-            }
-            next[offset] = from + coarse.Of(spans[line].from + shift, spans[line].to + shift);
+            const bool jump = afterSplit > best[offset];
+            jumps[offset] = jump;
+            next[offset] = (jump ? afterSplit : best[offset]) + to[offset] - from[offset];
         }
         best.swap(next);
+        top = static_cast<int>(std::max_element(best.begin(), best.end()) - best.begin());
     }
     Placement placement;
     placement.rate = rate;
@@ -170,6 +189,10 @@ std::vector<double> RateCandidates() {
     for (int step = -10; step <= 10; ++step)
         if (step != 0)
             rates.push_back(1.0 + step * 0.004);
+    // 24/23.976 and 25/24.975 are as good as the same: each rate is tried once.
+    std::sort(rates.begin(), rates.end());
+    rates.erase(std::unique(rates.begin(), rates.end(), [](double a, double b) { return b - a < 1e-5; }),
+                rates.end());
     return rates;
 }
 
@@ -249,8 +272,6 @@ VoicedSeries::VoicedSeries(std::span<const std::uint8_t> levels, int steps,
     if (loud - room < kLeastRangeDb)
         return;
     const double threshold = room + std::max(kLeastOverRoomDb, (loud - room) * kOverRoomShare);
-    // Under music or a steady noise the room is what lies under the voice there: the quietest moment
-    // within a second and a half either way, each moment its level over 50 ms.
     std::vector<double> smooth(slots, 0);
     double sum = 0;
     for (std::size_t slot = 0; slot < slots; ++slot) {
@@ -293,7 +314,7 @@ std::optional<SyncResult> SyncToVoice(const VoicedSeries& voice, std::span<const
     for (std::size_t line = 0; line < lines.size(); ++line)
         if (lines[line].speech && lines[line].end > lines[line].start)
             speech.push_back(line);
-    const VoiceSums coarse(voice, kCoarse);
+    const VoiceSums coarse(voice, kCoarse, 2 * kFurthestOffset + 1);
     Placement chosen;
     chosen.offsets.assign(speech.size(), 0);
     chosen.score = 0;
@@ -333,7 +354,7 @@ std::optional<SyncResult> SyncToVoice(const VoicedSeries& voice, std::span<const
     result.rate = chosen.rate;
     // Each stretch's offset to a hundredth of a second, around its coarse offset; no move at all wins a tie
     // with a small one.
-    const VoiceSums fine(voice, 1);
+    const VoiceSums fine(voice, 1, 0);
     const std::vector<Span> spans = SlotsOf(lines, speech, chosen.rate, VoicedSeries::kPerSecond);
     std::vector<std::int64_t> fineOffsets(speech.size(), 0);
     for (std::size_t first = 0; first < speech.size();) {
