@@ -35,9 +35,16 @@ constexpr int kFurthestOffset = 3000;
 // What a split costs, in coarse slots of voice: about four lines well placed. A split must win more
 // than that to be made.
 constexpr std::int32_t kSplitPrice = 500;
+// Offsets this close (in coarse slots) are one stretch: over a long file the search splits it to follow
+// what is left of the rate's error, which the lines' own placing takes up, not a scene cut differently.
+constexpr int kSmallestSplit = 3;
+// A stretch's offset is refined to a hundredth of a second this far either way of its first line's.
+constexpr std::int64_t kFineReach = (kSmallestSplit + 1) * kCoarse;
 // A rate other than 1 must place the lines better by this much to be taken, so that noise does not
 // stretch a file that only moved.
 constexpr std::int64_t kRatePrice = kSplitPrice / 2;
+// Other ratios close to 1 are tried this far apart, up to ten either way, then refined.
+constexpr double kRateSpacing = 0.004;
 // The usual picture rates: a file timed on one and played on another runs at their ratio.
 constexpr std::array kPictureRates{23.976, 24.0, 25.0, 29.97, 30.0};
 
@@ -188,7 +195,7 @@ std::vector<double> RateCandidates() {
                 rates.push_back(timed / played);
     for (int step = -10; step <= 10; ++step)
         if (step != 0)
-            rates.push_back(1.0 + step * 0.004);
+            rates.push_back(1.0 + step * kRateSpacing);
     // 24/23.976 and 25/24.975 are as good as the same: each rate is tried once.
     std::sort(rates.begin(), rates.end());
     rates.erase(std::unique(rates.begin(), rates.end(), [](double a, double b) { return b - a < 1e-5; }),
@@ -334,20 +341,18 @@ std::optional<SyncResult> SyncToVoice(const VoicedSeries& voice, std::span<const
                 chosen = std::move(*placement);
             first = false;
         }
-        // Any ratio close to the best candidate: steps either way, halved while neither wins.
-        for (double step = 0.002; step >= 0.0001 && chosen.rate != 1.0; step /= 2)
-            for (bool moved = true; moved;) {
-                moved = false;
-                for (const double rate : {chosen.rate - step, chosen.rate + step}) {
-                    auto placement = placed(rate);
-                    if (!placement)
-                        return std::nullopt;
-                    if (better(*placement, chosen)) {
-                        chosen = std::move(*placement);
-                        moved = true;
-                    }
-                }
+        // Any ratio between the candidates: a step either way, halved each time, reaches every rate within
+        // half the candidates' spacing of the best one in ten searches.
+        for (double step = kRateSpacing / 2; step >= 0.0001 && chosen.rate != 1.0; step /= 2) {
+            const double around = chosen.rate;
+            for (const double rate : {around - step, around + step}) {
+                auto placement = placed(rate);
+                if (!placement)
+                    return std::nullopt;
+                if (better(*placement, chosen))
+                    chosen = std::move(*placement);
             }
+        }
     }
 
     SyncResult result;
@@ -359,7 +364,7 @@ std::optional<SyncResult> SyncToVoice(const VoicedSeries& voice, std::span<const
     std::vector<std::int64_t> fineOffsets(speech.size(), 0);
     for (std::size_t first = 0; first < speech.size();) {
         std::size_t end = first + 1;
-        while (end < speech.size() && chosen.offsets[end] == chosen.offsets[first])
+        while (end < speech.size() && std::abs(chosen.offsets[end] - chosen.offsets[first]) <= kSmallestSplit)
             ++end;
         if (first > 0)
             result.splits.push_back(speech[first]);
@@ -371,7 +376,7 @@ std::optional<SyncResult> SyncToVoice(const VoicedSeries& voice, std::span<const
             return sum;
         };
         std::int64_t best = around;
-        for (std::int64_t offset = around - kCoarse; offset <= around + kCoarse; ++offset)
+        for (std::int64_t offset = around - kFineReach; offset <= around + kFineReach; ++offset)
             if (score(offset) > score(best) ||
                 (score(offset) == score(best) && std::abs(offset) < std::abs(best)))
                 best = offset;

@@ -105,6 +105,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Release{"twoSplits", 0, 24 / 25.0, {{30, -2.2}, {80, 4.0}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Over two hours, what little is left of the rate's error adds up to a tenth of a second: no split.
+TEST(SyncToVoice, ALongFileAtAnotherRateHasNoSplit) {
+    const Speech speech = MadeSpeech(1500, 9, 7200);
+    std::vector<SyncLine> file;
+    for (const SyncLine& line : speech.truth)
+        file.push_back({(line.start - 2.3) / 1.0427, (line.end - 2.3) / 1.0427, true});
+    const auto result = SyncToVoice(speech.voice, file, 2 * kPicture);
+    ASSERT_TRUE(result);
+    EXPECT_NEAR(result->rate, 25 / 23.976, 1e-4);
+    EXPECT_TRUE(result->splits.empty()) << DescribeSync(*result);
+}
+
 TEST(SyncToVoice, AFileThatFitsComesOutAsItWentIn) {
     const Speech speech = MadeSpeech(120, 11, 600);
     const auto result = SyncToVoice(speech.voice, speech.truth, 2 * kPicture);
