@@ -191,13 +191,13 @@ void SyncBenchmark(const std::string& film, std::size_t pictures) {
     const double found = Seconds(clock);
     const auto synced = SyncToVoice(voice, lines, 2 / kRate);
     const double whole = Seconds(clock);
+    // The film's sound is tones, not speech: where the lines go means nothing here, only how long it takes.
     std::printf(
         "sync of %zu lines to the AAC stereo track of 2 hours: ffmpeg %.2f s; sound read %.2f s, voice "
-        "found %.2f s, file aligned and lines placed %.2f s (%s); whole %.2f s, ratio %.2fx (goal: "
-        "at most 1.5x); voice track %.1f bytes a picture (goal: at most 4)\n",
-        lines.size(), theirs, read, found - read, whole - found,
-        synced ? DescribeSync(*synced).c_str() : "none", whole, whole / theirs,
-        static_cast<double>(columns.VoiceLevels().size()) / static_cast<double>(pictures));
+        "found %.2f s, file aligned and lines placed %.2f s%s; whole %.2f s, ratio %.2fx (goal: at most "
+        "1.5x); voice track %.1f bytes a picture (goal: at most 4)\n",
+        lines.size(), theirs, read, found - read, whole - found, synced ? "" : " (stopped)", whole,
+        whole / theirs, static_cast<double>(columns.VoiceLevels().size()) / static_cast<double>(pictures));
     std::fflush(stdout);
 }
 

@@ -2639,13 +2639,31 @@ private slots:
 
         Xdotool({"key", "ctrl+z"});
         QTRY_COMPARE(MainForm->Script().Lines(), before);
+        // Redone, the line to check is marked again until it is stamped.
+        Xdotool({"key", "ctrl+shift+z"});
+        QTRY_VERIFY(marked(10).contains("Synced to the speech: check this line"));
+        select(10);
+        goTo(Frames(synced[10]).first + 5);
+        Xdotool({"key", "alt+b"});
+        QTRY_VERIFY(!marked(10).contains("Synced to the speech"));
     }
 
-    // Escape in the sync's window, while the sound is still being read, changes nothing.
-    void aCancelledSyncChangesNothing() {
-        openVideo("long_quiet.mkv");
+    // Without a video Ctrl+F9 says what is missing; Escape in the sync's window, while the sound is still
+    // being read, changes nothing.
+    void aSyncWithoutAVideoOrCancelledChangesNothing() {
         loadLines("{100}{150}one\n{200}{250}two\n");
         const Script before = MainForm->Script().Lines();
+        MainForm->activateWindow();
+        QTRY_VERIFY(MainForm->isActiveWindow());
+        MainForm->edFrameNumber->setFocus();
+        const auto told = AnswerBoxes([] {
+            Xdotool({"key", "ctrl+F9"});
+            QTest::qWait(300);
+        });
+        QCOMPARE(told.size(), std::size_t(1));
+        QCOMPARE(told[0].text, QString("Open the video first: the lines are re-timed on its pictures."));
+
+        openVideo("long_quiet.mkv");
         MainForm->activateWindow();
         QTRY_VERIFY(MainForm->isActiveWindow());
         MainForm->edFrameNumber->setFocus();
