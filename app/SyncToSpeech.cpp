@@ -106,6 +106,9 @@ void SyncToSpeech::Align() {
 }
 
 void SyncToSpeech::Aligned(const std::optional<SyncResult>& result) {
+    // A result on its way when Cancel was pressed changes nothing.
+    if (!progress_)
+        return;
     const FrameGrid* grid = at_.pictures();
     Stop();
     if (!result || !grid)
