@@ -237,6 +237,137 @@ std::string Seconds(double seconds) {
     return text;
 }
 
+// The file as a whole at its best rate: the coarse offset of each speech line. None when stopped.
+std::optional<Placement> PlaceFile(const VoicedSeries& voice, std::span<const SyncLine> lines,
+                                   const std::vector<std::size_t>& speech, const std::stop_token& stop) {
+    const VoiceSums coarse(voice, kCoarse, 2 * kFurthestOffset + 1);
+    Placement chosen;
+    chosen.offsets.assign(speech.size(), 0);
+    chosen.score = 0;
+    if (!speech.empty()) {
+        const auto placed = [&](double rate) {
+            return PlaceAtRate(coarse, lines, speech, rate, stop);
+        };
+        const auto better = [](const Placement& a, const Placement& b) {
+            return a.score > b.score + (a.rate != 1.0 && b.rate == 1.0 ? kRatePrice : 0);
+        };
+        bool first = true;
+        for (const double rate : RateCandidates()) {
+            auto placement = placed(rate);
+            if (!placement)
+                return std::nullopt;
+            if (first || better(*placement, chosen))
+                chosen = std::move(*placement);
+            first = false;
+        }
+        // Any ratio between the candidates: a step either way, halved each time, reaches every rate within
+        // half the candidates' spacing of the best one in ten searches.
+        for (double step = kRateSpacing / 2; step >= 0.0001 && chosen.rate != 1.0; step /= 2) {
+            const double around = chosen.rate;
+            for (const double rate : {around - step, around + step}) {
+                auto placement = placed(rate);
+                if (!placement)
+                    return std::nullopt;
+                if (better(*placement, chosen))
+                    chosen = std::move(*placement);
+            }
+        }
+    }
+
+    return chosen;
+}
+
+// Each stretch of lines between splits with its offset to a hundredth of a second, in slots, and the lines
+// next to a split that could belong to either side.
+struct Stretches {
+    std::vector<std::int64_t> offsets;
+    std::vector<bool> eitherSide;
+    std::vector<std::size_t> splits;
+};
+
+Stretches FineStretches(const VoicedSeries& voice, std::span<const SyncLine> lines,
+                        const std::vector<std::size_t>& speech, const Placement& chosen) {
+    // Each stretch's offset to a hundredth of a second, around its coarse offset; no move at all wins a tie
+    // with a small one.
+    const VoiceSums fine(voice, 1, 0);
+    const std::vector<Span> spans = SlotsOf(lines, speech, chosen.rate, VoicedSeries::kPerSecond);
+    Stretches stretches;
+    std::vector<std::int64_t>& fineOffsets = stretches.offsets;
+    fineOffsets.assign(speech.size(), 0);
+    for (std::size_t first = 0; first < speech.size();) {
+        std::size_t end = first + 1;
+        while (end < speech.size() && std::abs(chosen.offsets[end] - chosen.offsets[first]) <= kSmallestSplit)
+            ++end;
+        if (first > 0)
+            stretches.splits.push_back(speech[first]);
+        const std::int64_t around = static_cast<std::int64_t>(chosen.offsets[first]) * kCoarse;
+        const auto score = [&](std::int64_t offset) {
+            std::int64_t sum = 0;
+            for (std::size_t line = first; line < end; ++line)
+                sum += fine.Of(spans[line].from + offset, spans[line].to + offset);
+            return sum;
+        };
+        std::int64_t best = around;
+        for (std::int64_t offset = around - kFineReach; offset <= around + kFineReach; ++offset)
+            if (score(offset) > score(best) ||
+                (score(offset) == score(best) && std::abs(offset) < std::abs(best)))
+                best = offset;
+        if (chosen.rate == 1.0 && std::abs(best) <= kCoarse && score(0) >= score(best) - kCoarse / 2)
+            best = 0;
+        std::fill(fineOffsets.begin() + static_cast<std::ptrdiff_t>(first),
+                  fineOffsets.begin() + static_cast<std::ptrdiff_t>(end), best);
+        first = end;
+    }
+    // Around a split, a line that lies on voice as well at the other side's offset could belong to either.
+    std::vector<bool>& eitherSide = stretches.eitherSide;
+    eitherSide.assign(speech.size(), false);
+    for (std::size_t at = 1; at < speech.size(); ++at) {
+        if (fineOffsets[at] == fineOffsets[at - 1])
+            continue;
+        for (std::size_t line = at >= kSplitReach ? at - kSplitReach : 0;
+             line < std::min(speech.size(), at + kSplitReach); ++line) {
+            const std::int64_t other = fineOffsets[line < at ? at : at - 1];
+            const std::int64_t own = fineOffsets[line];
+            const std::int64_t length = spans[line].to - spans[line].from;
+            eitherSide[line] =
+                eitherSide[line] || fine.Of(spans[line].from + other, spans[line].to + other) >
+                                        fine.Of(spans[line].from + own, spans[line].to + own) - length / 2;
+        }
+    }
+
+    return stretches;
+}
+
+// A placed line moved onto its voice's start and end where the sound shows them clearly; to check where
+// it does not.
+void OntoItsVoice(const VoicedSeries& voice, double keepWithin, SyncedLine& to) {
+    const auto slot = [](double seconds) {
+        return std::llround(seconds * VoicedSeries::kPerSecond);
+    };
+    const auto start = VoiceStartNear(voice, slot(to.start));
+    const auto end = VoiceEndNear(voice, slot(to.end));
+    if (!start) {
+        to.check = true;
+        return;
+    }
+    const double voiceStart = static_cast<double>(*start) / VoicedSeries::kPerSecond;
+    const double newStart = std::abs(voiceStart - to.start) <= keepWithin ? to.start : voiceStart;
+    double newEnd = to.end;
+    if (end) {
+        const double voiceEnd = static_cast<double>(*end) / VoicedSeries::kPerSecond;
+        if (std::abs(voiceEnd - to.end) > keepWithin)
+            newEnd = voiceEnd;
+    }
+    // The other release kept each line's length, give or take its timer: a voice that would make the
+    // line much longer or shorter is another sound's (music starting or ending near the line).
+    if (std::abs((newEnd - newStart) - (to.end - to.start)) > kMostLengthChange || newEnd <= newStart) {
+        to.check = true;
+        return;
+    }
+    to.start = newStart;
+    to.end = newEnd;
+}
+
 } // namespace
 
 VoicedSeries::VoicedSeries(std::span<const std::uint8_t> levels, int steps,
@@ -321,88 +452,17 @@ std::optional<SyncResult> SyncToVoice(const VoicedSeries& voice, std::span<const
     for (std::size_t line = 0; line < lines.size(); ++line)
         if (lines[line].speech && lines[line].end > lines[line].start)
             speech.push_back(line);
-    const VoiceSums coarse(voice, kCoarse, 2 * kFurthestOffset + 1);
-    Placement chosen;
-    chosen.offsets.assign(speech.size(), 0);
-    chosen.score = 0;
-    if (!speech.empty()) {
-        const auto placed = [&](double rate) {
-            return PlaceAtRate(coarse, lines, speech, rate, stop);
-        };
-        const auto better = [](const Placement& a, const Placement& b) {
-            return a.score > b.score + (a.rate != 1.0 && b.rate == 1.0 ? kRatePrice : 0);
-        };
-        bool first = true;
-        for (const double rate : RateCandidates()) {
-            auto placement = placed(rate);
-            if (!placement)
-                return std::nullopt;
-            if (first || better(*placement, chosen))
-                chosen = std::move(*placement);
-            first = false;
-        }
-        // Any ratio between the candidates: a step either way, halved each time, reaches every rate within
-        // half the candidates' spacing of the best one in ten searches.
-        for (double step = kRateSpacing / 2; step >= 0.0001 && chosen.rate != 1.0; step /= 2) {
-            const double around = chosen.rate;
-            for (const double rate : {around - step, around + step}) {
-                auto placement = placed(rate);
-                if (!placement)
-                    return std::nullopt;
-                if (better(*placement, chosen))
-                    chosen = std::move(*placement);
-            }
-        }
-    }
-
+    const auto chosen = PlaceFile(voice, lines, speech, stop);
+    if (!chosen)
+        return std::nullopt;
+    const Stretches stretches = FineStretches(voice, lines, speech, *chosen);
+    const std::vector<std::int64_t>& fineOffsets = stretches.offsets;
+    const std::vector<bool>& eitherSide = stretches.eitherSide;
     SyncResult result;
-    result.rate = chosen.rate;
-    // Each stretch's offset to a hundredth of a second, around its coarse offset; no move at all wins a tie
-    // with a small one.
-    const VoiceSums fine(voice, 1, 0);
-    const std::vector<Span> spans = SlotsOf(lines, speech, chosen.rate, VoicedSeries::kPerSecond);
-    std::vector<std::int64_t> fineOffsets(speech.size(), 0);
-    for (std::size_t first = 0; first < speech.size();) {
-        std::size_t end = first + 1;
-        while (end < speech.size() && std::abs(chosen.offsets[end] - chosen.offsets[first]) <= kSmallestSplit)
-            ++end;
-        if (first > 0)
-            result.splits.push_back(speech[first]);
-        const std::int64_t around = static_cast<std::int64_t>(chosen.offsets[first]) * kCoarse;
-        const auto score = [&](std::int64_t offset) {
-            std::int64_t sum = 0;
-            for (std::size_t line = first; line < end; ++line)
-                sum += fine.Of(spans[line].from + offset, spans[line].to + offset);
-            return sum;
-        };
-        std::int64_t best = around;
-        for (std::int64_t offset = around - kFineReach; offset <= around + kFineReach; ++offset)
-            if (score(offset) > score(best) ||
-                (score(offset) == score(best) && std::abs(offset) < std::abs(best)))
-                best = offset;
-        if (chosen.rate == 1.0 && std::abs(best) <= kCoarse && score(0) >= score(best) - kCoarse / 2)
-            best = 0;
-        std::fill(fineOffsets.begin() + static_cast<std::ptrdiff_t>(first),
-                  fineOffsets.begin() + static_cast<std::ptrdiff_t>(end), best);
-        first = end;
-    }
+    result.rate = chosen->rate;
+    result.splits = stretches.splits;
     result.offset =
         speech.empty() ? 0.0 : static_cast<double>(fineOffsets.front()) / VoicedSeries::kPerSecond;
-    // Around a split, a line that lies on voice as well at the other side's offset could belong to either.
-    std::vector<bool> eitherSide(speech.size(), false);
-    for (std::size_t at = 1; at < speech.size(); ++at) {
-        if (fineOffsets[at] == fineOffsets[at - 1])
-            continue;
-        for (std::size_t line = at >= kSplitReach ? at - kSplitReach : 0;
-             line < std::min(speech.size(), at + kSplitReach); ++line) {
-            const std::int64_t other = fineOffsets[line < at ? at : at - 1];
-            const std::int64_t own = fineOffsets[line];
-            const std::int64_t length = spans[line].to - spans[line].from;
-            eitherSide[line] =
-                eitherSide[line] || fine.Of(spans[line].from + other, spans[line].to + other) >
-                                        fine.Of(spans[line].from + own, spans[line].to + own) - length / 2;
-        }
-    }
 
     // Lines that are not speech move with the speech line before them (the first, with the first).
     result.lines.resize(lines.size());
@@ -426,31 +486,7 @@ std::optional<SyncResult> SyncToVoice(const VoicedSeries& voice, std::span<const
             to.check = true;
             continue;
         }
-        const auto slot = [](double seconds) {
-            return std::llround(seconds * VoicedSeries::kPerSecond);
-        };
-        const auto start = VoiceStartNear(voice, slot(to.start));
-        const auto end = VoiceEndNear(voice, slot(to.end));
-        if (!start) {
-            to.check = true;
-            continue;
-        }
-        const double voiceStart = static_cast<double>(*start) / VoicedSeries::kPerSecond;
-        const double newStart = std::abs(voiceStart - to.start) <= keepWithin ? to.start : voiceStart;
-        double newEnd = to.end;
-        if (end) {
-            const double voiceEnd = static_cast<double>(*end) / VoicedSeries::kPerSecond;
-            if (std::abs(voiceEnd - to.end) > keepWithin)
-                newEnd = voiceEnd;
-        }
-        // The other release kept each line's length, give or take its timer: a voice that would make the
-        // line much longer or shorter is another sound's (music starting or ending near the line).
-        if (std::abs((newEnd - newStart) - (to.end - to.start)) > kMostLengthChange || newEnd <= newStart) {
-            to.check = true;
-            continue;
-        }
-        to.start = newStart;
-        to.end = newEnd;
+        OntoItsVoice(voice, keepWithin, to);
     }
     return result;
 }
