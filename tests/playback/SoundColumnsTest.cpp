@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <set>
+#include <span>
 
 namespace framequill {
 namespace {
@@ -169,6 +171,48 @@ TEST(SoundColumns, ATwoHourFilmTakesAFewMegabytes) {
         const SoundColumns columns(static_cast<std::size_t>(2 * 3600 * rate));
         EXPECT_LE(columns.Bytes(), 16u << 20) << rate;
     }
+}
+
+// The voice band's level of a second of a tone, at the sound's own rate: a tone where voices carry
+// measures as its power (a full-scale sine is -3 dB), a hum or a hiss well under it, in blocks of any
+// length; silence is the quietest level and a step without samples none. (Filtered at 16 kHz, a hiss at
+// 12 kHz comes back at 4 kHz, through the mean of three samples: 14 dB under a voice, not more.)
+TEST(VoiceBandLevels, MeasureTheBandWhereVoicesCarry) {
+    const struct {
+        double hz;
+        int rate;
+        double lowest, highest;
+    } cases[] = {
+        {1000, 48000, -3.5, -2.5}, {1000, 44100, -3.5, -2.5}, {1000, 16000, -3.5, -2.5},
+        {500, 48000, -4, -2.5},    {2500, 48000, -5, -3},     {50, 48000, -127, -25},
+        {100, 16000, -127, -15},   {8000, 48000, -127, -15},  {12000, 48000, -127, -12},
+        {0, 48000, -127, -127},
+    };
+    const std::vector<double> pictures = Pictures(25, 25);
+    for (const auto& tone : cases) {
+        ColumnRun run(pictures, 0, pictures.size());
+        std::vector<float> samples(static_cast<std::size_t>(tone.rate) + 37);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<float>(
+                std::sin(2 * std::numbers::pi * tone.hz * static_cast<double>(i) / tone.rate));
+        // In uneven blocks, as a decoder hands them on.
+        for (std::size_t at = 0; at < samples.size(); at += 1021)
+            run.Add(static_cast<double>(at) / tone.rate, tone.rate, 1,
+                    std::span<const float>(samples).subspan(
+                        at, std::min<std::size_t>(1021, samples.size() - at)));
+        const auto levels = run.VoiceLevels();
+        ASSERT_EQ(levels.size(), pictures.size() * kSoundSteps);
+        // After the filters have settled.
+        for (std::size_t step = 8; step < levels.size(); ++step) {
+            EXPECT_GE(DecibelsOf(levels[step]), tone.lowest)
+                << tone.hz << " Hz at " << tone.rate << ", step " << step;
+            EXPECT_LE(DecibelsOf(levels[step]), tone.highest)
+                << tone.hz << " Hz at " << tone.rate << ", step " << step;
+        }
+    }
+    ColumnRun unheard(pictures, 0, pictures.size());
+    EXPECT_EQ(unheard.VoiceLevels().front(), 0);
+    EXPECT_EQ(DecibelsOf(0), -127);
 }
 
 } // namespace
