@@ -52,6 +52,8 @@ void SyncToSpeech::Start() {
     progress_ = new QProgressDialog("Reading the video's sound...", "Cancel", 0,
                                     static_cast<int>(sound->Columns().Count()), &at_.window);
     progress_->setWindowTitle("Sync To Speech");
+    // Wide enough for its title in the window manager's frame.
+    progress_->setMinimumWidth(progress_->fontMetrics().horizontalAdvance("Sync To Speech") * 3);
     progress_->setWindowModality(Qt::WindowModal);
     progress_->setMinimumDuration(0);
     progress_->setAutoReset(false);
