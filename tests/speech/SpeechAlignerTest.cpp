@@ -1,4 +1,5 @@
 #include "speech/SpeechAligner.h"
+#include "MadeMedia.h"
 #include "speech/SpeechWindow.h"
 #include "speech/VoiceLevel.h"
 
@@ -24,15 +25,7 @@ namespace fs = std::filesystem;
 // The spoken lines, made by the fixture script into the test run's media folder, or into a folder of
 // this program's own.
 fs::path SpeechFolder() {
-    static const fs::path folder = [] {
-        if (const char* shared = std::getenv("FRAMEQUILL_TEST_MEDIA");
-            shared && fs::exists(fs::path(shared) / "complete"))
-            return fs::path(shared);
-        const fs::path own = fs::temp_directory_path() / ("framequill-speech-" + std::to_string(::getpid()));
-        if (std::system(("bash " FRAMEQUILL_SPEECH_SCRIPT " " + own.string() + " >/dev/null").c_str()) != 0)
-            std::abort();
-        return own;
-    }();
+    static const fs::path folder = testing::MadeMediaFolder(FRAMEQUILL_SPEECH_SCRIPT, "speech");
     return folder;
 }
 

@@ -1,14 +1,13 @@
 #include "speech/SpeechSync.h"
+#include "MadeMedia.h"
 #include "sound/SoundColumns.h"
 #include "speech/SpeechWindow.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -193,15 +192,7 @@ namespace fs = std::filesystem;
 // The speech of six languages made by the fixture script into the test run's media folder, or into a
 // folder of this program's own.
 fs::path SyncFolder() {
-    static const fs::path folder = [] {
-        if (const char* shared = std::getenv("FRAMEQUILL_TEST_MEDIA");
-            shared && fs::exists(fs::path(shared) / "complete"))
-            return fs::path(shared);
-        const fs::path own = fs::temp_directory_path() / ("framequill-sync-" + std::to_string(::getpid()));
-        if (std::system(("bash " FRAMEQUILL_SYNC_SCRIPT " " + own.string() + " >/dev/null").c_str()) != 0)
-            std::abort();
-        return own;
-    }();
+    static const fs::path folder = testing::MadeMediaFolder(FRAMEQUILL_SYNC_SCRIPT, "sync");
     return folder;
 }
 
